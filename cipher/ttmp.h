@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The deciphering class: no data of its own, one program-wide instance.
+class ttmp {
+public:
+    // Turns an enciphered text (hex digits; anything else is skipped) into its
+    // plain text. The result lives in one static buffer that the next call
+    // overwrites, so callers copy it at once. Never throws.
+    char* DecipherText(const char* text);
+
+    // Deciphers a payload container file into the temporary file, writes the
+    // product file to the target the container names and checks its MD5.
+    bool DecipherContainerFile(const std::string& containerPath, const std::string& tempPath);
+};
+
+// The deciphering object, created by the main window's constructor and
+// deleted by its FormDestroy handler.
+extern ttmp* Deciphering;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sys {
+
+// File attribute bits as Windows reports them.
+enum : uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrVolume = 0x08,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+    kAttrNormal = 0x80,
+    kInvalidAttributes = 0xFFFFFFFF,
+};
+
+struct FoundFile {
+    std::string name;  // plain name, no folder
+    uint32_t attributes = 0;
+    uint64_t size = 0;
+};
+
+// The file system as the program sees it: every path is a Windows path
+// (drive letter, backslashes, ANSI text). Results follow the Win32 calls the
+// program names: true for success, no exceptions.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool MakeDir(const std::string& path) = 0;            // CreateDirectoryA, last level only
+    virtual bool RemoveDir(const std::string& path) = 0;          // RemoveDirectoryA, empty folders only
+    virtual uint32_t GetAttributes(const std::string& path) = 0;  // GetFileAttributesA
+    virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
+    virtual bool Delete(const std::string& path) = 0;             // DeleteFileA: fails on read-only files
+    virtual bool Move(const std::string& from, const std::string& to) = 0;  // MoveFileA: no replace
+    virtual bool Copy(const std::string& from, const std::string& to) = 0;  // replaces, keeps the date
+    // Entries of one folder whose names match the pattern's last part (* and ?).
+    virtual std::vector<FoundFile> List(const std::string& pattern) = 0;
+
+    // Streams for reading, and for writing a file that is created or emptied.
+    // Null when the file cannot be opened.
+    virtual std::unique_ptr<std::istream> OpenRead(const std::string& path) = 0;
+    virtual std::unique_ptr<std::ostream> OpenWrite(const std::string& path) = 0;
+    // Replaces (or creates) a file with the given bytes so that a crash never
+    // leaves it half-written: a new file is written, then renamed over it.
+    virtual bool ReplaceAtomically(const std::string& path, const std::string& bytes) = 0;
+
+    bool Exists(const std::string& path) { return GetAttributes(path) != kInvalidAttributes; }
+    bool FileExists(const std::string& path)
+    {
+        const uint32_t a = GetAttributes(path);
+        return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
+    }
+    bool DirectoryExists(const std::string& path)
+    {
+        const uint32_t a = GetAttributes(path);
+        return a != kInvalidAttributes && (a & kAttrDirectory) != 0;
+    }
+};
+
+// The class library's file search with an attribute mask: normal files always
+// match; hidden, system, volume and directory entries only when their bit is
+// in the mask. Returns the matching entries' plain names.
+std::vector<FoundFile> FindFiles(FileSystem& fs, const std::string& pattern, uint32_t mask);
+
+// Case-insensitive wildcard match of one name against a pattern with * and ?;
+// "*.*" matches every name, as on Windows.
+bool MatchesWildcard(const std::string& name, const std::string& pattern);
+
+}  // namespace sys
