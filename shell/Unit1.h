@@ -1,1 +1,74 @@
 #pragma once
+
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ZipBuilder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The setup program's main window: the wizard, its pages and every operation
+// of the install and the uninstall. The operations are declared here and
+// defined in the folder of their subsystem.
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TApplication& application);
+
+    // Components, created from the form description.
+    TLMDBackPanel* LMDBackPanel1;
+    TLMDMMButton* Btn1;
+    TLMDMMButton* LMDMMButton2;
+    TLabel* Label18;
+    TLMDBackPanel *MPanel1, *MPanel2, *MPanel3, *MPanel4, *MPanel5, *MPanel6, *MPanel7, *MPanel8, *MPanel10;
+    TLabel *Label16, *Label17, *Label19;
+    TRadioGroup* Action;
+    TLabel* Label1;
+    TMemo* Memo2;
+    TLabel *Label25, *Label26, *Label27, *Label28, *Label29;
+    TLMDLImage *LMDLImage1, *LMDLImage2;
+    TLabel *verDX, *verIE;
+    TLabel* Label2;
+    TLMDBrowseEdit* DPath;
+    TLabel *Label3, *Label4, *DD, *Label6, *Label7, *Label8;
+    TLabel *Label5, *Label9;
+    TCGauge* Progress;
+    TLabel *Label10, *Label11, *Label12, *Label13;
+    TLabel *Label14, *Label15;
+    std::unique_ptr<TZipBuilder> Zip;
+
+    // Run-time state.
+    int32_t PageNumber = 0;
+    std::string WorkFolder;       // "orlinst\" under the temporary folder
+    std::string ProgramFolder;    // folder of the running program
+    std::string StartMenuFolder;  // the product's folder in the Start menu's Programs
+    bool StopFlag = false;        // the install archive is missing: end at once
+
+    // Start-up and command line.
+    void ApplyCommandLine(const std::string& argument);
+    std::string GetSpecialFolder(int folder);
+
+    // Wizard pages and navigation.
+    void ShowPage();
+    void Next();
+    void Exit();
+
+    // Install and uninstall.
+    void InstallProduct();
+    void UninstallProduct();
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+    void FormDestroy() override;
+
+private:
+    void CreateComponents();
+    void ShowInformation(const std::string& text);
+    void ShowError(const std::string& text);
+};
+
+// The main window, for the whole run.
+extern TForm1* Form1;
+
+// The program entry: runs the wizard and returns the exit code, always 0.
+int Project1(sys::Services& services, View& view);

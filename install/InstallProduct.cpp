@@ -1,0 +1,3 @@
+#include "shell/Unit1.h"
+
+void TForm1::InstallProduct() {}

@@ -1,0 +1,209 @@
+#include "platform/posix/PosixFileSystem.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace sys::posix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kAttributeName[] = "user.orlisto.attributes";
+constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
+
+uint32_t StoredBits(const fs::path& host)
+{
+    char text[16] = {};
+    const ssize_t n = getxattr(host.c_str(), kAttributeName, text, sizeof text - 1);
+    if (n <= 0)
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) & kStoredBits;
+}
+
+uint32_t AttributesOf(const fs::path& host)
+{
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0)
+        return kInvalidAttributes;
+    uint32_t attributes = StoredBits(host);
+    if (S_ISDIR(st.st_mode))
+        attributes |= kAttrDirectory;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= kAttrReadOnly;
+    return attributes == 0 ? kAttrNormal : attributes;
+}
+
+bool IsReadOnly(const fs::path& host)
+{
+    const uint32_t a = AttributesOf(host);
+    return a != kInvalidAttributes && (a & kAttrReadOnly) != 0;
+}
+
+std::string HiddenSibling(const fs::path& host)
+{
+    return (host.parent_path() / ("." + host.filename().string() + ".orlisto-new")).string();
+}
+
+}  // namespace
+
+bool PosixFileSystem::MakeDir(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    return host && mkdir(host->c_str(), 0777) == 0;
+}
+
+bool PosixFileSystem::RemoveDir(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    return host && !IsReadOnly(*host) && rmdir(host->c_str()) == 0;
+}
+
+uint32_t PosixFileSystem::GetAttributes(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    return host ? AttributesOf(*host) : kInvalidAttributes;
+}
+
+bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
+{
+    const auto host = drives_.ToHost(path);
+    struct stat st {};
+    if (!host || stat(host->c_str(), &st) != 0)
+        return false;
+    const mode_t write = S_IWUSR | S_IWGRP | S_IWOTH;
+    const mode_t mode = (attributes & kAttrReadOnly) != 0 ? (st.st_mode & ~write) : (st.st_mode | S_IWUSR);
+    if (chmod(host->c_str(), mode & 07777) != 0)
+        return false;
+    const uint32_t stored = attributes & kStoredBits;
+    if (stored == 0) {
+        removexattr(host->c_str(), kAttributeName);
+        return true;
+    }
+    const std::string text = std::to_string(stored);
+    return setxattr(host->c_str(), kAttributeName, text.data(), text.size(), 0) == 0;
+}
+
+bool PosixFileSystem::Delete(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    if (!host)
+        return false;
+    const uint32_t a = AttributesOf(*host);
+    if (a == kInvalidAttributes || (a & (kAttrDirectory | kAttrReadOnly)) != 0)
+        return false;
+    return unlink(host->c_str()) == 0;
+}
+
+bool PosixFileSystem::Move(const std::string& from, const std::string& to)
+{
+    const auto source = drives_.ToHost(from);
+    const auto target = drives_.ToHost(to);
+    if (!source || !target || AttributesOf(*source) == kInvalidAttributes)
+        return false;
+    std::error_code ec;
+    // MoveFileA never replaces; only a change of case of the same name passes.
+    if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec))
+        return false;
+    return rename(source->c_str(), target->c_str()) == 0;
+}
+
+bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
+{
+    const auto source = drives_.ToHost(from);
+    const auto target = drives_.ToHost(to);
+    std::error_code ec;
+    if (!source || !target || !fs::is_regular_file(*source, ec))
+        return false;
+    // A copy onto the same file would empty it; refuse, as Windows does.
+    if (fs::exists(*target, ec) && (fs::equivalent(*source, *target, ec) || IsReadOnly(*target)))
+        return false;
+    // Copy beside the target, then rename, so a failed copy leaves the old file.
+    const std::string temporary = HiddenSibling(*target);
+    if (!fs::copy_file(*source, temporary, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    fs::last_write_time(temporary, fs::last_write_time(*source, ec), ec);
+    const uint32_t stored = StoredBits(*source);
+    if (stored != 0) {
+        const std::string text = std::to_string(stored);
+        setxattr(temporary.c_str(), kAttributeName, text.data(), text.size(), 0);
+    }
+    if (rename(temporary.c_str(), target->c_str()) != 0) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
+{
+    std::vector<FoundFile> found;
+    const size_t cut = pattern.find_last_of("\\/");
+    const std::string folder = cut == std::string::npos ? std::string(".") : pattern.substr(0, cut + 1);
+    const std::string mask = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    const auto host = drives_.ToHost(folder);
+    if (!host)
+        return found;
+    std::error_code ec;
+    for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!MatchesWildcard(name, mask))
+            continue;
+        FoundFile entry;
+        entry.name = name;
+        entry.attributes = AttributesOf(it->path());
+        std::error_code sizeError;
+        entry.size = it->is_regular_file(sizeError) ? it->file_size(sizeError) : 0;
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::unique_ptr<std::istream> PosixFileSystem::OpenRead(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    std::error_code ec;
+    if (!host || !fs::is_regular_file(*host, ec))
+        return nullptr;
+    auto stream = std::make_unique<std::ifstream>(*host, std::ios::binary);
+    if (!*stream)
+        return nullptr;
+    return stream;
+}
+
+std::unique_ptr<std::ostream> PosixFileSystem::OpenWrite(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    std::error_code ec;
+    if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
+        return nullptr;
+    auto stream = std::make_unique<std::ofstream>(*host, std::ios::binary | std::ios::trunc);
+    if (!*stream)
+        return nullptr;
+    return stream;
+}
+
+bool PosixFileSystem::ReplaceAtomically(const std::string& path, const std::string& bytes)
+{
+    const auto host = drives_.ToHost(path);
+    std::error_code ec;
+    if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
+        return false;
+    const std::string temporary = HiddenSibling(*host);
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written || rename(temporary.c_str(), host->c_str()) != 0) {
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sys::posix

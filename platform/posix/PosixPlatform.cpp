@@ -1,0 +1,28 @@
+#include "platform/posix/PosixPlatform.h"
+
+namespace sys::posix {
+
+namespace fs = std::filesystem;
+
+PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, fs::path tempFolder)
+    : drives_(std::move(root)),
+      files_(drives_),
+      system_(drives_, std::move(arguments), std::move(tempFolder)),
+      libraries_(drives_)
+{
+    std::error_code ec;
+    for (const fs::path& folder :
+         {fs::path(PosixSystem::kSystemFolder), fs::path(PosixSystem::ProgramsFolder()), fs::path("Program Files")})
+        fs::create_directories(drives_.DriveC() / folder, ec);
+    services_.files = &files_;
+    services_.system = &system_;
+    services_.libraries = &libraries_;
+}
+
+std::string ProgramPath(const DriveMap& drives)
+{
+    std::error_code ec;
+    return drives.ToWindows(fs::read_symlink("/proc/self/exe", ec));
+}
+
+}  // namespace sys::posix

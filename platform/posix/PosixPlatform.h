@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/posix/DriveMap.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixSystem.h"
+#include "platform/sys/Services.h"
+
+namespace sys::posix {
+
+// The whole stand-in over one root folder, made ready for use: the drive C
+// with its Windows, system and Programs folders exists afterwards.
+class PosixPlatform {
+public:
+    PosixPlatform(std::filesystem::path root, std::vector<std::string> arguments, std::filesystem::path tempFolder);
+
+    Services& services() { return services_; }
+    const DriveMap& drives() const { return drives_; }
+
+private:
+    DriveMap drives_;
+    PosixFileSystem files_;
+    PosixSystem system_;
+    PosixLibraries libraries_;
+    Services services_;
+};
+
+// The program's full path as Windows would name it.
+std::string ProgramPath(const DriveMap& drives);
+
+}  // namespace sys::posix

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/System.h"
+
+namespace sys {
+
+// Every outside service the program uses, in one place. The entry fills it
+// with the real implementations; tests fill it with real services over a
+// temporary root, or wrap one of them to inject a fault.
+struct Services {
+    FileSystem* files = nullptr;
+    System* system = nullptr;
+    Libraries* libraries = nullptr;
+};
+
+}  // namespace sys

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sys {
+
+// Special folder numbers (CSIDL) the program asks the shell for.
+constexpr int kCsidlPrograms = 2;
+
+// What the program asks of the system about itself and its surroundings.
+// Paths are Windows paths.
+class System {
+public:
+    virtual ~System() = default;
+
+    // The command-line arguments; argument 0 is the program's full path.
+    virtual std::vector<std::string> Arguments() = 0;
+    virtual std::string TempPath() = 0;  // GetTempPathA: ends in a backslash
+    virtual std::optional<std::string> WindowsDirectory() = 0;
+    virtual std::optional<std::string> SystemDirectory() = 0;
+    // The shell's path of a special folder, without a trailing backslash;
+    // nothing when the shell cannot name it.
+    virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
+};
+
+// A library loaded into the process (LoadLibraryA); freed when destroyed.
+class Library {
+public:
+    virtual ~Library() = default;
+    // GetProcAddress: the exported entry point, or null when it is not exported.
+    virtual void* Entry(const char* name) = 0;
+};
+
+class Libraries {
+public:
+    virtual ~Libraries() = default;
+    // Loads the library at a full path; null when it cannot be loaded.
+    virtual std::unique_ptr<Library> Load(const std::string& path) = 0;
+};
+
+}  // namespace sys

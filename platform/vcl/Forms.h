@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/sys/Services.h"
+#include "platform/vcl/Controls.h"
+#include "platform/view/View.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The class library's exception family.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TApplication;
+
+// A top-level window: its controls hang below it; it owns them all.
+class TForm : public TControl {
+public:
+    explicit TForm(TApplication& application, std::string name, int clientWidth, int clientHeight);
+    ~TForm() override;
+
+    TApplication& Application() const { return application_; }
+    sys::Services& Sys() const;
+
+    // Creates a control owned by this form.
+    template <class T, class... Args>
+    T* Make(TControl* parent, Args&&... args)
+    {
+        auto control = std::make_unique<T>(parent, std::forward<Args>(args)...);
+        T* raw = control.get();
+        owned_.push_back(std::move(control));
+        return raw;
+    }
+    TControl* FindControl(const std::string& name) const;
+
+    void Show();   // runs OnShow, then the view shows the window
+    void Close();  // runs OnClose; the message loop ends
+    bool Closed() const { return closed_; }
+
+    std::vector<std::string> Pictures;  // picture files, by index
+
+protected:
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+    virtual void FormDestroy() {}
+
+private:
+    friend class TApplication;
+    TApplication& application_;
+    std::vector<std::unique_ptr<TControl>> owned_;
+    bool closed_ = false;
+};
+
+// The application object: title, the main window, the message loop and the
+// standard error box.
+class TApplication {
+public:
+    TApplication(sys::Services& services, View& view);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    std::string Title;
+    sys::Services& Sys() const { return services_; }
+    View& GetView() const { return view_; }
+
+    // Creates a form; the first one created is the main window.
+    template <class F>
+    F* CreateForm()
+    {
+        auto form = std::make_unique<F>(*this);
+        F* raw = form.get();
+        forms_.push_back(std::move(form));
+        if (mainForm_ == nullptr)
+            mainForm_ = raw;
+        return raw;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    void Run();  // shows the main window and runs the loop until it closes
+    // Runs an event handler; an Exception escaping it shows the standard box.
+    void HandleEvent(const std::function<void()>& handler);
+    void ShowException(const std::exception& error);
+    // A modal message box with one OK button, titled like the main window.
+    void MessageBox(MessageKind kind, const std::string& text);
+
+private:
+    sys::Services& services_;
+    View& view_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+};
+
+// The class library's argument list: 0 is the program's full path; empty when absent.
+std::string ParamStr(const TApplication& application, size_t index);

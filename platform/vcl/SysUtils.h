@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The folder part of a path, with its trailing backslash ("" when none).
+std::string ExtractFilePath(const std::string& path);
+// The name part of a path, after the last backslash, slash or drive colon.
+std::string ExtractFileName(const std::string& path);

@@ -1,0 +1,20 @@
+// The program entry: the application object, the main window, the command
+// line and the message loop. The exit code is always 0.
+#include "shell/Unit1.h"
+
+int Project1(sys::Services& services, View& view)
+{
+    TApplication application(services, view);
+    try {
+        application.Title = "Orlisto";
+        Form1 = application.CreateForm<TForm1>();
+        if (!Form1->StopFlag) {
+            Form1->ApplyCommandLine(ParamStr(application, 1));
+            application.Run();
+        }
+    } catch (const std::exception& error) {
+        application.ShowException(error);
+    }
+    Form1 = nullptr;
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The main window's life: construction, first show, closing, destruction,
+// and the command line.
+#include "shell/Unit1.h"
+
+#include "cipher/ttmp.h"
+#include "platform/vcl/SysUtils.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr char kArchiveName[] = "orlinst.ilb";
+constexpr char kWorkFolderName[] = "orlinst\\";
+constexpr char kProductMenuFolder[] = "\\Orlisto\\";
+constexpr char kUninstallSwitch[] = "/u";
+// Normal, read-only, hidden and archive files; no folders, no system files.
+constexpr uint32_t kCleanUpMask = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
+
+// The folder of a path without its trailing backslash, except for a drive
+// root such as "C:\".
+std::string ExtractFileDir(const std::string& path)
+{
+    std::string folder = ExtractFilePath(path);
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
+    if (!folder.empty() && folder.back() == '\\' && !driveRoot)
+        folder.pop_back();
+    return folder;
+}
+}  // namespace
+
+TForm1::TForm1(TApplication& application) : TForm(application, "Form1", 560, 310)
+{
+    CreateComponents();
+
+    Deciphering = new ttmp;
+    PageNumber = 1;
+    ShowPage();
+
+    ProgramFolder = ExtractFileDir(ParamStr(Application(), 0)) + "\\";
+    const std::string archive = ProgramFolder + kArchiveName;
+    if (Sys().files->FileExists(archive)) {
+        Zip->SetFileName(archive);
+    } else {
+        ShowInformation("INTERNAL ERROR E00");
+        StopFlag = true;
+    }
+}
+
+void TForm1::FormShow()
+{
+    WorkFolder = Sys().system->TempPath() + kWorkFolderName;
+    StartMenuFolder = GetSpecialFolder(sys::kCsidlPrograms) + kProductMenuFolder;
+}
+
+void TForm1::FormClose()
+{
+    sys::FileSystem& files = *Sys().files;
+    for (const sys::FoundFile& file : sys::FindFiles(files, WorkFolder + "*.*", kCleanUpMask)) {
+        files.SetAttributes(WorkFolder + file.name, 0);
+        files.Delete(WorkFolder + file.name);
+    }
+    files.RemoveDir(WorkFolder);
+}
+
+void TForm1::FormDestroy()
+{
+    delete Deciphering;
+    Deciphering = nullptr;
+}
+
+void TForm1::ApplyCommandLine(const std::string& argument)
+{
+    if (argument != kUninstallSwitch)
+        return;
+    PageNumber = 8;
+    Btn1->SetCaption("Uninstall");
+    ShowPage();
+}
+
+std::string TForm1::GetSpecialFolder(int folder)
+{
+    return Sys().system->SpecialFolder(folder).value_or("");
+}
+
+void TForm1::ShowInformation(const std::string& text)
+{
+    Application().MessageBox(MessageKind::Information, text);
+}
+
+void TForm1::ShowError(const std::string& text)
+{
+    Application().MessageBox(MessageKind::Error, text);
+}

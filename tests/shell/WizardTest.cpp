@@ -1,0 +1,301 @@
+#include "support/TestWorld.h"
+#include "support/ZipMaker.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kArchive = MakeZip({{"license.cry", "x"}});
+
+int VisiblePage(const TForm1& form)
+{
+    const std::pair<int, TLMDBackPanel*> pages[] = {{1, form.MPanel1}, {2, form.MPanel2}, {3, form.MPanel3},
+                                                    {4, form.MPanel4}, {5, form.MPanel5}, {6, form.MPanel6},
+                                                    {7, form.MPanel7}, {8, form.MPanel8}, {10, form.MPanel10}};
+    int shown = 0;
+    for (const auto& [number, panel] : pages)
+        if (panel->Visible())
+            shown = shown == 0 ? number : -1;  // -1: more than one page shows
+    return shown;
+}
+
+struct Step {
+    int page;
+    std::string caption;
+};
+
+TEST(Wizard, InstallPathWalksThePagesWithTheirCaptions)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    const Step expected[] = {{1, "Next >>"}, {2, "Next >>"}, {3, "Agree"}, {10, "Next"}, {4, "Next"}, {5, "Next"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        if (i > 0)
+            form->Btn1->Click();
+        EXPECT_EQ(VisiblePage(*form), expected[i].page) << "step " << i;
+        EXPECT_EQ(form->PageNumber, expected[i].page);
+        EXPECT_EQ(form->Btn1->Caption(), expected[i].caption) << "page " << expected[i].page;
+    }
+    EXPECT_EQ(form->DD->Caption(), "C:\\Program Files\\Orlisto");
+    EXPECT_TRUE(world.view.messages.empty());
+}
+
+TEST(Wizard, UninstallChoiceSkipsStraightToTheUninstallPage)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    form->Btn1->Click();
+    form->Action->SetItemIndex(1);
+    form->Btn1->Click();
+    EXPECT_EQ(VisiblePage(*form), 8);
+    EXPECT_EQ(form->Btn1->Caption(), "Uninstall");
+}
+
+TEST(Wizard, ActionPageWithoutAChoiceStays)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    form->Btn1->Click();
+    form->Action->SetItemIndex(-1);
+    form->Btn1->Click();
+    EXPECT_EQ(VisiblePage(*form), 2);
+    EXPECT_EQ(form->Btn1->Caption(), "Next >>");
+}
+
+struct DestinationCase {
+    std::string path;
+    int page;
+    std::vector<std::string> messages;
+};
+
+TEST(Wizard, DestinationIsRefusedOnlyWhenEmpty)
+{
+    const DestinationCase cases[] = {
+        {"", 4, {"Please select destination directory."}},
+        {" ", 5, {}},
+        {"relative\\folder", 5, {}},
+        {"D:\\Nowhere\\Orlisto", 5, {}},
+    };
+    for (const DestinationCase& c : cases) {
+        TestWorld world;
+        world.PutDistribution(kArchive);
+        TForm1* form = world.Start();
+        for (int i = 0; i < 4; ++i)
+            form->Btn1->Click();
+        form->DPath->SetText(c.path);
+        form->Btn1->Click();
+        EXPECT_EQ(VisiblePage(*form), c.page) << "[" << c.path << "]";
+        EXPECT_EQ(form->DPath->Text(), c.path);
+        EXPECT_EQ(world.MessageTexts(), c.messages) << "[" << c.path << "]";
+        if (c.page == 5)
+            EXPECT_EQ(form->DD->Caption(), c.path);
+        for (const auto& message : world.view.messages)
+            EXPECT_EQ(message.kind, MessageKind::Information);
+    }
+}
+
+struct CommandLineCase {
+    std::vector<std::string> arguments;
+    int page;
+    std::string caption;
+};
+
+TEST(Wizard, OnlyAnExactFirstArgumentSlashUOpensTheUninstallPage)
+{
+    const CommandLineCase cases[] = {
+        {{}, 1, "Next >>"},
+        {{"/u"}, 8, "Uninstall"},
+        {{"/u", "extra"}, 8, "Uninstall"},
+        {{"/U"}, 1, "Next >>"},
+        {{"-u"}, 1, "Next >>"},
+        {{"/u "}, 1, "Next >>"},
+        {{"x", "/u"}, 1, "Next >>"},
+        {{"", "/u"}, 1, "Next >>"},
+    };
+    for (const CommandLineCase& c : cases) {
+        std::vector<std::string> arguments = {"C:\\dist\\setup.exe"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        TestWorld world(arguments);
+        world.PutDistribution(kArchive);
+        TForm1* form = world.Start();
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(VisiblePage(*form), c.page) << shown;
+        EXPECT_EQ(form->Btn1->Caption(), c.caption) << shown;
+    }
+}
+
+TEST(Wizard, MissingArchiveEndsTheProgramWithOneMessage)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"C:\\dist\\setup.exe"}, std::vector<std::string>{"C:\\dist\\setup.exe", "/u"}}) {
+        TestWorld world(arguments);
+        EXPECT_EQ(Project1(world.services(), world.view), 0);
+        ASSERT_EQ(world.view.messages.size(), 1u);
+        EXPECT_EQ(world.view.messages[0].kind, MessageKind::Information);
+        EXPECT_EQ(world.view.messages[0].text, "INTERNAL ERROR E00");
+        EXPECT_EQ(world.view.messages[0].title, "Orlisto - setup");
+        EXPECT_FALSE(std::filesystem::exists(world.root / "tmp" / "orlinst"));
+    }
+}
+
+TEST(Wizard, EntryRunsTheWizardAndReturnsZero)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    EXPECT_EQ(Project1(world.services(), world.view), 0);
+    EXPECT_TRUE(world.view.messages.empty());
+    EXPECT_EQ(Form1, nullptr);
+}
+
+TEST(Wizard, ProgramInADriveRootFindsItsArchive)
+{
+    TestWorld world({"C:\\setup.exe"});
+    world.WriteFile("C:\\orlinst.ilb", kArchive);
+    std::filesystem::copy_file(ORLISTO_UNZDLL_PATH, world.Host("C:\\UnzDll.dll"));
+    TForm1* form = world.Start();
+    EXPECT_FALSE(form->StopFlag);
+    EXPECT_EQ(form->ProgramFolder, "C:\\\\");
+    EXPECT_EQ(form->Zip->ZipFileName(), "C:\\\\orlinst.ilb");
+    EXPECT_EQ(form->Zip->Count(), 1);
+}
+
+TEST(Wizard, ShowSetsTheWorkAndStartMenuFolders)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    EXPECT_EQ(form->WorkFolder, world.services().system->TempPath() + "orlinst\\");
+    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);
+    EXPECT_EQ(form->StartMenuFolder, *world.services().system->SpecialFolder(sys::kCsidlPrograms) + "\\Orlisto\\");
+    EXPECT_EQ(world.Host(form->StartMenuFolder).parent_path().filename(), "Programs");
+}
+
+// A shell that cannot name the Programs folder.
+class NoProgramsFolder : public sys::System {
+public:
+    explicit NoProgramsFolder(sys::System& real) : real_(real) {}
+    std::vector<std::string> Arguments() override { return real_.Arguments(); }
+    std::string TempPath() override { return real_.TempPath(); }
+    std::optional<std::string> WindowsDirectory() override { return real_.WindowsDirectory(); }
+    std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
+    std::optional<std::string> SpecialFolder(int) override { return std::nullopt; }
+
+private:
+    sys::System& real_;
+};
+
+TEST(Wizard, UnnamedProgramsFolderGivesARootRelativeStartMenuFolder)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    NoProgramsFolder system(*world.services().system);
+    world.services().system = &system;
+    TForm1* form = world.Start();
+    EXPECT_EQ(form->StartMenuFolder, "\\Orlisto\\");
+    EXPECT_TRUE(world.view.messages.empty());
+}
+
+TEST(Wizard, ExitClosesOnEveryPage)
+{
+    for (int clicks = 0; clicks <= 5; ++clicks) {
+        TestWorld world;
+        world.PutDistribution(kArchive);
+        TForm1* form = world.Start();
+        for (int i = 0; i < clicks; ++i)
+            form->Btn1->Click();
+        form->LMDMMButton2->Click();
+        EXPECT_TRUE(form->Closed()) << clicks;
+    }
+}
+
+struct CleanUpCase {
+    const char* name;
+    uint32_t attributes;
+    bool deleted;
+};
+
+TEST(Wizard, ClosingEmptiesTheWorkFolderButLeavesSystemFilesAndSubfolders)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    sys::FileSystem& files = *world.services().files;
+    const CleanUpCase cases[] = {
+        {"plain.cry", 0, true},
+        {"readonly.cry", sys::kAttrReadOnly, true},
+        {"hidden.cry", sys::kAttrHidden, true},
+        {"archive.cry", sys::kAttrArchive, true},
+        {"all.cry", sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive, true},
+        {"system.cry", sys::kAttrSystem, false},
+    };
+    ASSERT_TRUE(files.MakeDir(form->WorkFolder));
+    for (const CleanUpCase& c : cases) {
+        world.WriteFile(form->WorkFolder + c.name, "data");
+        ASSERT_TRUE(files.SetAttributes(form->WorkFolder + c.name, c.attributes)) << c.name;
+    }
+    ASSERT_TRUE(files.MakeDir(form->WorkFolder + "sub"));
+    form->LMDMMButton2->Click();
+    for (const CleanUpCase& c : cases)
+        EXPECT_EQ(files.Exists(form->WorkFolder + c.name), !c.deleted) << c.name;
+    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder + "sub"));
+    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder));
+}
+
+TEST(Wizard, ClosingRemovesTheEmptiedWorkFolderAndToleratesItsAbsence)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    sys::FileSystem& files = *world.services().files;
+    ASSERT_FALSE(files.Exists(form->WorkFolder));
+    form->LMDMMButton2->Click();
+    EXPECT_TRUE(world.view.messages.empty());
+
+    TestWorld second;
+    second.PutDistribution(kArchive);
+    TForm1* again = second.Start();
+    ASSERT_TRUE(second.services().files->MakeDir(again->WorkFolder));
+    second.WriteFile(again->WorkFolder + "left.cry", "data");
+    again->LMDMMButton2->Click();
+    EXPECT_FALSE(second.services().files->Exists(again->WorkFolder));
+}
+
+TEST(Wizard, FormDescriptionOpensOnTheWelcomePage)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    EXPECT_EQ(form->Caption(), "Orlisto - setup");
+    EXPECT_EQ(form->Width(), 560);
+    EXPECT_EQ(form->Height(), 310);
+    EXPECT_EQ(form->Action->ItemIndex(), 0);
+    EXPECT_EQ(form->DPath->Text(), "C:\\Program Files\\Orlisto");
+    EXPECT_EQ(form->Label3->Caption(), " Setup is ready for installation." + std::string(43, ' '));
+    EXPECT_TRUE(form->Label3->Font().Underline);
+    EXPECT_NE(form->Memo2->Text().find("LICENSE"), std::string::npos);
+    for (TLMDBackPanel* panel : {form->MPanel1, form->MPanel2, form->MPanel3, form->MPanel4, form->MPanel5,
+                                 form->MPanel6, form->MPanel7, form->MPanel8, form->MPanel10}) {
+        EXPECT_EQ(panel->Parent(), form->LMDBackPanel1);
+        EXPECT_EQ(panel->Left(), 157);
+        EXPECT_EQ(panel->Top(), 41);
+        EXPECT_EQ(panel->Color(), 5656135);
+        EXPECT_EQ(panel->BevelOuter, panel == form->MPanel10 ? TBevel::None : TBevel::Lowered);
+    }
+}
+
+TEST(Wizard, UnknownPageNumberHidesEveryPage)
+{
+    TestWorld world;
+    world.PutDistribution(kArchive);
+    TForm1* form = world.Start();
+    form->PageNumber = 9;
+    form->ShowPage();
+    EXPECT_EQ(VisiblePage(*form), 0);
+    form->Btn1->Click();  // no step for this page
+    EXPECT_EQ(form->PageNumber, 9);
+}
+
+}  // namespace

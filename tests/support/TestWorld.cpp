@@ -1,0 +1,77 @@
+#include "support/TestWorld.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path FreshRoot()
+{
+    std::random_device random;
+    const fs::path root = fs::temp_directory_path() / ("orlisto-test-" + std::to_string(random()));
+    fs::create_directories(root / "tmp");
+    return root;
+}
+}  // namespace
+
+TestWorld::TestWorld(std::vector<std::string> arguments) : root(FreshRoot())
+{
+    platform_ = std::make_unique<sys::posix::PosixPlatform>(root, std::move(arguments), root / "tmp");
+    fs::create_directories(root / "drive_c" / "dist");
+}
+
+TestWorld::~TestWorld()
+{
+    application_.reset();
+    std::error_code ec;
+    // Read-only files and folders must not keep the root from going.
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+}
+
+fs::path TestWorld::Host(const std::string& windowsPath) const
+{
+    return platform_->drives().ToHost(windowsPath).value();
+}
+
+void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
+{
+    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
+}
+
+std::string TestWorld::ReadFile(const std::string& windowsPath) const
+{
+    std::ifstream in(Host(windowsPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TestWorld::PutDistribution(const std::string& archiveBytes) const
+{
+    WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
+    fs::copy_file(ORLISTO_UNZDLL_PATH, Host("C:\\dist\\UnzDll.dll"), fs::copy_options::overwrite_existing);
+}
+
+TForm1* TestWorld::Start()
+{
+    application_ = std::make_unique<TApplication>(services(), view);
+    application_->Title = "Orlisto";
+    Form1 = application_->CreateForm<TForm1>();
+    if (Form1->StopFlag)
+        return Form1;
+    Form1->ApplyCommandLine(ParamStr(*application_, 1));
+    Form1->Show();
+    return Form1;
+}
+
+std::vector<std::string> TestWorld::MessageTexts() const
+{
+    std::vector<std::string> texts;
+    for (const auto& message : view.messages)
+        texts.push_back(message.text);
+    return texts;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/posix/PosixPlatform.h"
+#include "platform/view/HeadlessView.h"
+#include "shell/Unit1.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A fresh Windows world for one test: a temporary root with drive C, the
+// real POSIX services over it, a headless view, and the distribution folder
+// C:\dist that the program is started from.
+class TestWorld {
+public:
+    explicit TestWorld(std::vector<std::string> arguments = {"C:\\dist\\setup.exe"});
+    ~TestWorld();
+
+    sys::Services& services() { return platform_->services(); }
+    HeadlessView view;
+
+    // The host path of a Windows path in this world.
+    std::filesystem::path Host(const std::string& windowsPath) const;
+    void WriteFile(const std::string& windowsPath, const std::string& bytes) const;
+    std::string ReadFile(const std::string& windowsPath) const;
+
+    // Puts the archive and the unzip library into C:\dist.
+    void PutDistribution(const std::string& archiveBytes) const;
+
+    // The setup program's start as the entry does it, without the loop:
+    // the main window is created, the command line applied and the window shown.
+    TForm1* Start();
+    TApplication* application() { return application_.get(); }
+    std::vector<std::string> MessageTexts() const;
+
+    std::filesystem::path root;
+
+private:
+    std::unique_ptr<sys::posix::PosixPlatform> platform_;
+    std::unique_ptr<TApplication> application_;
+};
