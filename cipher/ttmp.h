@@ -12,7 +12,11 @@ public:
 
     // Deciphers a payload container file into the temporary file, writes the
     // product file to the target the container names and checks its MD5.
-    bool DecipherContainerFile(const std::string& containerPath, const std::string& tempPath);
+    // True when the product file stands at its target with the right digest.
+    // A failure of the file system (rather than of a check) is described in
+    // fileProblem, when given.
+    bool DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
+                               std::string* fileProblem = nullptr);
 };
 
 // The deciphering object, created by the main window's constructor and

@@ -1,3 +1,115 @@
+// The install sequence: folder tree, payload containers, final names,
+// registrations, copies, shortcuts and the installation record.
 #include "shell/Unit1.h"
 
-void TForm1::InstallProduct() {}
+#include "cipher/EncipheredTexts.h"
+#include "cipher/ttmp.h"
+
+namespace {
+
+const char* const kContainers[] = {"license", "readme",    "release", "orlfilter2",  "wavdest",     "picture01",
+                                   "picture02", "editor",  "effects", "karimport",   "logo",        "opendlg",
+                                   "opendlga",  "transitions", "orlisto_cfg", "orlisto_chm", "orlistot"};
+
+const std::pair<const char*, const char*> kFinalNames[] = {
+    {"\\orlistot.exe", "\\orlisto.exe"},
+    {"\\orlisto_cfg.cfg", "\\orlisto.cfg"},
+    {"\\orlisto_chm.chm", "\\orlisto.chm"},
+};
+
+const char* const kCopies[] = {"setup.exe", "orlinst.ilb", "UnzDll.dll"};
+
+struct Shortcut {
+    const char* target;
+    const char* name;
+    const char* arguments;
+};
+const Shortcut kShortcuts[] = {
+    {"orlisto.exe", "Orlisto", ""},
+    {"orlisto.chm", "Help", ""},
+    {"release.txt", "Release notes", ""},
+    {"readme.txt", "Readme", ""},
+    {"setup.exe", "Uninstall", "/u"},
+};
+
+constexpr uint32_t kTopLevelFiles = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
+
+}  // namespace
+
+bool TForm1::MakeDirectory(const std::string& path)
+{
+    Sys().files->MakeDir(path);
+    if (Sys().files->DirectoryExists(path))
+        return true;
+    ShowError("Can't create directory!");
+    return false;
+}
+
+void TForm1::InstallProduct()
+{
+    sys::FileSystem& files = *Sys().files;
+    const std::string destination = DPath->Text();
+    const std::string folders[] = {WorkFolder,
+                                   destination,
+                                   destination + "\\plugin",
+                                   destination + "\\videoclips",
+                                   destination + "\\projects",
+                                   destination + "\\sources",
+                                   destination + "\\sources\\audio",
+                                   destination + "\\sources\\logo",
+                                   destination + "\\sources\\lyrics",
+                                   destination + "\\sources\\video"};
+    for (const std::string& folder : folders)
+        if (!MakeDirectory(folder))
+            return;
+
+    PageNumber = 6;
+    Btn1->SetVisible(false);
+    ShowPage();
+
+    Zip->Password = Deciphering->DecipherText(EncArchivePassword);
+    Zip->TempDir = WorkFolder;
+    Zip->ExtrBaseDir = WorkFolder;
+    Zip->ExtrOptions.insert(TExtrOption::ExtrOverWrite);
+    Zip->List();
+    if (Zip->Count() <= 0) {
+        ShowError("INTERNAL ERROR E03");
+        return;
+    }
+
+    files.MakeDir(StartMenuFolder);
+    Progress->SetMaxValue(20);
+    Progress->SetProgress(0);
+
+    bool success = true;
+    for (const char* container : kContainers)
+        if (success)
+            success = UnpackContainer(container);
+
+    for (const auto& [unpacked, final] : kFinalNames) {
+        files.Delete(DPath->Text() + final);
+        files.Move(DPath->Text() + unpacked, DPath->Text() + final);
+    }
+    RegisterPlugins(true);
+    AssociateProjectFiles(true);
+
+    if (success) {
+        for (const char* name : kCopies) {
+            Progress->AddProgress(1);
+            Zip->CopyFile(ProgramFolder + name, DPath->Text() + "\\" + name);
+        }
+        for (const Shortcut& shortcut : kShortcuts)
+            MakeShortcut(shortcut.target, shortcut.name, shortcut.arguments);
+        WriteInstallRecord();
+        PageNumber = 7;
+        ShowPage();
+        return;
+    }
+
+    const std::string top = DPath->Text() + "\\";
+    for (const sys::FoundFile& file : sys::FindFiles(files, top + "*.*", kTopLevelFiles)) {
+        files.SetAttributes(top + file.name, 0);
+        files.Delete(top + file.name);
+    }
+    ShowError(Deciphering->DecipherText(EncInstallFailureMessage));
+}

@@ -15,16 +15,6 @@ constexpr char kUninstallSwitch[] = "/u";
 // Normal, read-only, hidden and archive files; no folders, no system files.
 constexpr uint32_t kCleanUpMask = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
 
-// The folder of a path without its trailing backslash, except for a drive
-// root such as "C:\".
-std::string ExtractFileDir(const std::string& path)
-{
-    std::string folder = ExtractFilePath(path);
-    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
-    if (!folder.empty() && folder.back() == '\\' && !driveRoot)
-        folder.pop_back();
-    return folder;
-}
 }  // namespace
 
 TForm1::TForm1(TApplication& application) : TForm(application, "Form1", 560, 310)
@@ -89,4 +79,9 @@ void TForm1::ShowInformation(const std::string& text)
 void TForm1::ShowError(const std::string& text)
 {
     Application().MessageBox(MessageKind::Error, text);
+}
+
+void TForm1::ShowPlain(const std::string& text)
+{
+    Application().MessageBox(MessageKind::Plain, text);
 }

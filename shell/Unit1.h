@@ -52,9 +52,18 @@ public:
     void Next();
     void Exit();
 
-    // Install and uninstall.
+    // Install.
     void InstallProduct();
+    bool MakeDirectory(const std::string& path);
+    bool UnpackContainer(const std::string& baseName);
+    void MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments);
+    void RegisterPlugins(bool Register);
+    void AssociateProjectFiles(bool Associate);
+    void WriteInstallRecord();
+
+    // Uninstall.
     void UninstallProduct();
+    void StartSelfRemoval();
 
 protected:
     void FormShow() override;
@@ -65,6 +74,7 @@ private:
     void CreateComponents();
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);
+    void ShowPlain(const std::string& text);
 };
 
 // The main window, for the whole run.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/sys/FileSystem.h"
+#include "platform/sys/Registry.h"
+#include "platform/sys/Shell.h"
 #include "platform/sys/System.h"
 
 namespace sys {
@@ -12,6 +14,8 @@ struct Services {
     FileSystem* files = nullptr;
     System* system = nullptr;
     Libraries* libraries = nullptr;
+    Registry* registry = nullptr;
+    Shell* shell = nullptr;
 };
 
 }  // namespace sys

@@ -17,3 +17,12 @@ std::string ExtractFileName(const std::string& path)
 {
     return path.substr(NameStart(path));
 }
+
+std::string ExtractFileDir(const std::string& path)
+{
+    std::string folder = ExtractFilePath(path);
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
+    if (!folder.empty() && folder.back() == '\\' && !driveRoot)
+        folder.pop_back();
+    return folder;
+}

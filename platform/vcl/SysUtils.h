@@ -6,3 +6,6 @@
 std::string ExtractFilePath(const std::string& path);
 // The name part of a path, after the last backslash, slash or drive colon.
 std::string ExtractFileName(const std::string& path);
+// The folder part without its trailing backslash, except for a drive root
+// such as "C:\".
+std::string ExtractFileDir(const std::string& path);

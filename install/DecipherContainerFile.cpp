@@ -1,0 +1,163 @@
+// Deciphering one payload container into its product file. The plain layout:
+// target kind (1 byte), name length N (1), name (N), digest length M (1),
+// MD5 as hex text (M), then the content to the end.
+#include "cipher/ttmp.h"
+
+#include "cipher/EncipheredTexts.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/ZipBuilder.h"
+#include "shell/Unit1.h"
+
+#include <cryptopp/default.h>
+#include <cryptopp/files.h>
+#include <cryptopp/hex.h>
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/md5.h>
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+// Where a product file goes: kind 1 the Windows folder, kind 2 the system
+// folder, kind 3 the plug-in folder, any other kind the base folder.
+std::optional<std::string> TargetPath(sys::System& system, int kind, const std::string& base, const std::string& name)
+{
+    switch (kind) {
+    case 1: {
+        const auto folder = system.WindowsDirectory();
+        return folder ? std::optional(*folder + "\\" + name) : std::nullopt;
+    }
+    case 2: {
+        const auto folder = system.SystemDirectory();
+        return folder ? std::optional(*folder + "\\" + name) : std::nullopt;
+    }
+    case 3:
+        return base + "\\plugin\\" + name;
+    default:
+        return base + "\\" + name;
+    }
+}
+
+struct Header {
+    int kind = 0;
+    std::string name;
+    std::string digest;
+};
+
+// Reads the header of the plain layout; nothing when the text is shorter.
+std::optional<Header> ReadHeader(std::istream& in)
+{
+    Header header;
+    auto readText = [&in](std::string& text) {
+        const int length = in.get();
+        if (length == EOF)
+            return false;
+        text.resize(static_cast<size_t>(length));
+        in.read(text.data(), length);
+        return in.gcount() == length;
+    };
+    header.kind = in.get();
+    if (header.kind == EOF || !readText(header.name) || !readText(header.digest))
+        return std::nullopt;
+    return header;
+}
+
+std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& path)
+{
+    auto in = files.OpenRead(path);
+    if (!in)
+        return std::nullopt;
+    std::string digest;
+    CryptoPP::Weak::MD5 md5;
+    CryptoPP::FileSource(*in, true,
+                         new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), true)));
+    return digest;
+}
+
+}  // namespace
+
+bool ttmp::DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
+                                 std::string* fileProblem)
+{
+    auto problem = [fileProblem](const std::string& text) {
+        if (fileProblem != nullptr)
+            *fileProblem = text;
+        return false;
+    };
+    sys::Services& services = Form1->Sys();
+    sys::FileSystem& files = *services.files;
+
+    char passphrase[1024];
+    std::strncpy(passphrase, DecipherText(EncContainerPassphrase), sizeof passphrase - 1);
+    passphrase[sizeof passphrase - 1] = '\0';
+
+    // The container deciphers into the temporary file; its key check, padding
+    // and MAC are checked, and a container failing any of them is refused
+    // before a product file is written.
+    {
+        auto temp = files.OpenWrite(tempPath);
+        if (!temp)
+            return problem("The temporary file " + tempPath + " cannot be created.");
+        auto container = files.OpenRead(containerPath);
+        if (!container) {
+            temp.reset();
+            files.Delete(tempPath);
+            return problem("The container file " + containerPath + " cannot be opened.");
+        }
+        bool deciphered = true;
+        try {
+            CryptoPP::FileSource(*container, true,
+                                 new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
+        } catch (const CryptoPP::FileSink::Err&) {
+            temp.reset();
+            files.Delete(tempPath);
+            return problem("The temporary file " + tempPath + " cannot be written.");
+        } catch (const CryptoPP::Exception&) {
+            deciphered = false;
+        }
+        temp->flush();
+        const bool written = temp->good();
+        container.reset();
+        temp.reset();
+        files.Delete(containerPath);
+        if (!deciphered || !written) {
+            files.Delete(tempPath);
+            return deciphered ? problem("The temporary file " + tempPath + " cannot be written.") : false;
+        }
+    }
+
+    auto plain = files.OpenRead(tempPath);
+    const std::optional<Header> header = plain ? ReadHeader(*plain) : std::nullopt;
+    // The name comes from outside: only a plain file name may pick a target.
+    const auto target = header && IsPlainMemberName(header->name)
+                             ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
+                             : std::nullopt;
+    if (!target) {
+        plain.reset();
+        files.Delete(tempPath);
+        return false;
+    }
+
+    bool copied = true;
+    if (auto out = files.OpenWrite(*target)) {
+        std::vector<char> block(kBlock);
+        while (plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0)
+            out->write(block.data(), plain->gcount());
+        out->flush();
+        copied = out->good();
+    }
+    plain.reset();
+    files.Delete(tempPath);
+    if (!copied)
+        return problem("The file " + *target + " cannot be written.");
+
+    const std::optional<std::string> computed = Md5Hex(files, *target);
+    if (!computed)
+        return problem("The unpacked file " + *target + " cannot be read.");
+    return header->digest.size() == computed->size() && strcasecmp(header->digest.c_str(), computed->c_str()) == 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace sys {
+
+// The result of initialising COM on the calling thread.
+enum class ComInit { Ok, AlreadyInitialised, Failed };
+
+// A shell link object (IShellLinkA with its IPersistFile).
+class ShellLink {
+public:
+    virtual ~ShellLink() = default;
+    virtual void SetPath(const std::string& path) = 0;
+    virtual void SetDescription(const std::string& description) = 0;
+    virtual void SetArguments(const std::string& arguments) = 0;
+    virtual void SetIconLocation(const std::string& path, int index) = 0;
+    virtual void SetWorkingDirectory(const std::string& folder) = 0;
+    // Saves the link to a file named in UTF-16 (replacing it); false when the
+    // link offers no file interface or the file cannot be written.
+    virtual bool Save(const std::u16string& linkFile) = 0;
+};
+
+constexpr int kShowHide = 0;  // SW_HIDE
+constexpr int kShowNormal = 5;  // SW_SHOW
+
+// The Windows shell and COM as the program uses them.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual ComInit CoInitialize() = 0;
+    virtual void CoUninitialize() = 0;
+    // Creates the shell's link object; null when it cannot be created.
+    virtual std::unique_ptr<ShellLink> CreateShellLink() = 0;
+    // The system's ANSI code page text in UTF-16 (MultiByteToWideChar).
+    virtual std::u16string AnsiToWide(const std::string& text) = 0;
+    // ShellExecuteA with the verb "open": a document, a script or an address.
+    virtual bool Open(const std::string& file, int showCommand) = 0;
+};
+
+}  // namespace sys
