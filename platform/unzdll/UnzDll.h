@@ -1,4 +1,9 @@
-#pragma once
+/* UnzDll: reads zip archives for the setup program. The program loads the
+   library by full path and asks for UnzGetApi only. The library never touches
+   the file system: it reads the archive through the caller's reader and hands
+   member data to the caller's write callback. */
+#ifndef ORLISTO_UNZDLL_H
+#define ORLISTO_UNZDLL_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -42,4 +47,6 @@ const UnzApi* UnzGetApi(void);
 
 #ifdef __cplusplus
 }
+#endif
+
 #endif
