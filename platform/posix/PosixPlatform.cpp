@@ -8,7 +8,9 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
     : drives_(std::move(root)),
       files_(drives_),
       system_(drives_, std::move(arguments), std::move(tempFolder)),
-      libraries_(drives_)
+      libraries_(drives_),
+      registry_(drives_.Root() / "system.reg"),
+      shell_(drives_, files_)
 {
     std::error_code ec;
     for (const fs::path& folder :
@@ -17,6 +19,8 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
     services_.files = &files_;
     services_.system = &system_;
     services_.libraries = &libraries_;
+    services_.registry = &registry_;
+    services_.shell = &shell_;
 }
 
 std::string ProgramPath(const DriveMap& drives)

@@ -2,6 +2,8 @@
 
 #include "platform/posix/DriveMap.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixRegistry.h"
+#include "platform/posix/PosixShell.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/sys/Services.h"
 
@@ -21,6 +23,8 @@ private:
     PosixFileSystem files_;
     PosixSystem system_;
     PosixLibraries libraries_;
+    PosixRegistry registry_;
+    PosixShell shell_;
     Services services_;
 };
 

@@ -9,9 +9,14 @@ namespace sys {
 enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Users };
 enum class RegAccess { Read, AllAccess };
 
+// Value types by their Windows numbers.
+constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegBinary = 3;
+constexpr uint32_t kRegDword = 4;
+
 struct RegValue {
-    enum class Type { String, DWord, Binary } type = Type::String;
-    std::string data;  // text for String, raw bytes otherwise (DWord: 4 bytes, little-endian)
+    uint32_t type = kRegSz;
+    std::string data;  // REG_SZ: the text without terminator; others: the raw bytes
 };
 
 // The registry: keys named by backslash-separated paths below a root key,

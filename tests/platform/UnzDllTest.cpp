@@ -30,10 +30,10 @@ const UnzApi* LoadApi()
 {
     using GetApi = const UnzApi* (*)();
 #ifdef _WIN32
-    HMODULE library = LoadLibraryA(UNZDLL_PATH);
+    HMODULE library = LoadLibraryA(ORLISTO_UNZDLL_PATH);
     auto get = library != nullptr ? reinterpret_cast<GetApi>(GetProcAddress(library, "UnzGetApi")) : nullptr;
 #else
-    void* library = dlopen(UNZDLL_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(ORLISTO_UNZDLL_PATH, RTLD_NOW | RTLD_LOCAL);
     auto get = library != nullptr ? reinterpret_cast<GetApi>(dlsym(library, "UnzGetApi")) : nullptr;
 #endif
     return get != nullptr ? get() : nullptr;
@@ -42,7 +42,7 @@ const UnzApi* LoadApi()
 const UnzApi& Api()
 {
     static const UnzApi* api = LoadApi();
-    if (api == nullptr) throw std::runtime_error("cannot load " UNZDLL_PATH);
+    if (api == nullptr) throw std::runtime_error("cannot load " ORLISTO_UNZDLL_PATH);
     return *api;
 }
 

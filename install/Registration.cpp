@@ -1,0 +1,46 @@
+// The product's filter plug-ins as COM servers, and the project file type.
+#include "shell/Unit1.h"
+
+#include "platform/vcl/Registry.h"
+#include "product/plugins/HostRegistry.h"
+
+void TForm1::RegisterPlugins(bool Register)
+{
+    const char* entryPoint = Register ? "DllRegisterServer" : "DllUnregisterServer";
+    for (const char* plugin : {"orlfilter2.ax", "wavdest.ax"}) {
+        auto library = Sys().libraries->Load(DPath->Text() + "\\plugin\\" + plugin);
+        if (!library)
+            return;  // a missing first plug-in ends it: the second is not tried
+        if (auto entry = reinterpret_cast<SelfRegistrationFunction>(library->Entry(entryPoint)))
+            entry();
+    }
+}
+
+void TForm1::AssociateProjectFiles(bool Associate)
+{
+    TRegistry registry(*Sys().registry);
+    registry.RootKey = sys::RootKey::ClassesRoot;
+    if (!Associate) {
+        registry.DeleteKey(".orl");
+        registry.DeleteKey("Orlisto.Project");
+        return;
+    }
+    const std::string program = DPath->Text() + "\\orlisto.exe";
+    registry.OpenKey(".orl", true);
+    registry.WriteString("", "Orlisto.Project");
+    registry.CloseKey();
+    registry.OpenKey("Orlisto.Project", true);
+    registry.WriteString("", "Orlisto Project");
+    registry.OpenKey("shell", true);
+    registry.WriteString("", "open");
+    registry.OpenKey("open", true);
+    registry.WriteString("", "open");
+    registry.OpenKey("command", true);
+    // The program's path is quoted too, so that a folder with blanks can't
+    // make the shell start a shorter path's program instead.
+    registry.WriteString("", "\"" + program + "\" \"%1\"");
+    registry.CloseKey();
+    registry.OpenKey("Orlisto.Project", true);
+    registry.OpenKey("DefaultIcon", true);
+    registry.WriteString("", program + ",0");
+}

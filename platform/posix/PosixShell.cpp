@@ -1,0 +1,85 @@
+#include "platform/posix/PosixShell.h"
+
+#include "platform/posix/Cp1252.h"
+#include "platform/posix/ShellLinkFile.h"
+
+#include <spawn.h>
+#include <strings.h>
+
+extern char** environ;
+
+namespace sys::posix {
+
+namespace {
+
+thread_local int comInitialisations = 0;
+
+class PosixShellLink : public ShellLink {
+public:
+    explicit PosixShellLink(FileSystem& files) : files_(files) {}
+
+    void SetPath(const std::string& path) override { link_.path = path; }
+    void SetDescription(const std::string& description) override { link_.description = description; }
+    void SetArguments(const std::string& arguments) override { link_.arguments = arguments; }
+    void SetIconLocation(const std::string& path, int index) override
+    {
+        link_.iconLocation = path;
+        link_.iconIndex = index;
+    }
+    void SetWorkingDirectory(const std::string& folder) override { link_.workingDirectory = folder; }
+    bool Save(const std::u16string& linkFile) override
+    {
+        try {
+            return files_.ReplaceAtomically(Utf16ToAnsi(linkFile), WriteShellLink(link_));
+        } catch (const std::length_error&) {
+            return false;
+        }
+    }
+
+private:
+    FileSystem& files_;
+    ShellLinkData link_;
+};
+
+// Starts a program without waiting for it.
+bool Spawn(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+}  // namespace
+
+ComInit PosixShell::CoInitialize()
+{
+    return comInitialisations++ == 0 ? ComInit::Ok : ComInit::AlreadyInitialised;
+}
+
+void PosixShell::CoUninitialize()
+{
+    if (comInitialisations > 0)
+        --comInitialisations;
+}
+
+std::unique_ptr<ShellLink> PosixShell::CreateShellLink()
+{
+    return std::make_unique<PosixShellLink>(files_);
+}
+
+std::u16string PosixShell::AnsiToWide(const std::string& text)
+{
+    return AnsiToUtf16(text);
+}
+
+bool PosixShell::Open(const std::string& file, int)
+{
+    if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
+        return Spawn({"xdg-open", file});
+    return false;
+}
+
+}  // namespace sys::posix

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/posix/DriveMap.h"
+#include "platform/sys/FileSystem.h"
+#include "platform/sys/Shell.h"
+
+namespace sys::posix {
+
+// The shell and COM of the stand-in. COM counts its initialisations per
+// thread, as Windows does; links are real .lnk files; a ".bat" script is
+// carried out line by line in a detached process; an address goes to the
+// desktop's opener.
+class PosixShell : public Shell {
+public:
+    PosixShell(const DriveMap& drives, FileSystem& files) : drives_(drives), files_(files) {}
+
+    ComInit CoInitialize() override;
+    void CoUninitialize() override;
+    std::unique_ptr<ShellLink> CreateShellLink() override;
+    std::u16string AnsiToWide(const std::string& text) override;
+    bool Open(const std::string& file, int showCommand) override;
+
+private:
+    const DriveMap& drives_;
+    FileSystem& files_;
+};
+
+}  // namespace sys::posix
