@@ -4,6 +4,7 @@
 
 #include "cipher/ttmp.h"
 #include "platform/vcl/SysUtils.h"
+#include "uninstall/SelfRemovalScript.h"
 
 TForm1* Form1 = nullptr;
 
@@ -45,6 +46,9 @@ void TForm1::FormClose()
 {
     sys::FileSystem& files = *Sys().files;
     for (const sys::FoundFile& file : sys::FindFiles(files, WorkFolder + "*.*", kCleanUpMask)) {
+        // The self-removal script must outlive the program; it removes itself.
+        if (SelfRemovalStarted && file.name == kSelfRemovalScriptName)
+            continue;
         files.SetAttributes(WorkFolder + file.name, 0);
         files.Delete(WorkFolder + file.name);
     }

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/Cp1252.h"
+#include "platform/posix/ScriptRunner.h"
 #include "platform/posix/ShellLinkFile.h"
 
 #include <spawn.h>
@@ -79,6 +80,8 @@ bool PosixShell::Open(const std::string& file, int)
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
+    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".bat") == 0)
+        return StartScript(drives_, file);
     return false;
 }
 

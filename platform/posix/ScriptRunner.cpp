@@ -1,0 +1,228 @@
+#include "platform/posix/ScriptRunner.h"
+
+#include "platform/posix/PosixFileSystem.h"
+
+#include <chrono>
+#include <istream>
+#include <map>
+#include <sstream>
+#include <strings.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace sys::posix {
+
+namespace {
+
+constexpr int kMaxSteps = 100000;  // a script that never ends is stopped
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool Is(const std::string& word, const char* expected)
+{
+    return strcasecmp(word.c_str(), expected) == 0;
+}
+
+// Splits off the first word, or the first quoted text without its quotes.
+std::string TakeWord(std::string& rest)
+{
+    size_t begin = rest.find_first_not_of(' ');
+    if (begin == std::string::npos) {
+        rest.clear();
+        return "";
+    }
+    size_t end;
+    std::string word;
+    if (rest[begin] == '"') {
+        end = rest.find('"', begin + 1);
+        word = rest.substr(begin + 1, end == std::string::npos ? std::string::npos : end - begin - 1);
+        end = end == std::string::npos ? rest.size() : end + 1;
+    } else {
+        end = rest.find(' ', begin);
+        end = end == std::string::npos ? rest.size() : end;
+        word = rest.substr(begin, end - begin);
+    }
+    rest = rest.substr(end);
+    return word;
+}
+
+class Interpreter {
+public:
+    Interpreter(FileSystem& files, const std::function<void(int)>& pause) : files_(files), pause_(pause) {}
+
+    void Run(const std::vector<std::string>& lines)
+    {
+        for (size_t next = 0, steps = 0; next < lines.size() && steps < kMaxSteps; ++steps) {
+            jump_.clear();
+            for (const std::string& command : Commands(Expand(lines[next])))
+                Execute(command);
+            if (jump_.empty()) {
+                ++next;
+                continue;
+            }
+            next = lines.size();
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].size() > 1 && lines[i][0] == ':' && Is(lines[i].substr(1), jump_.c_str()))
+                    next = i + 1;
+        }
+    }
+
+private:
+    std::string Expand(const std::string& line) const
+    {
+        std::string out;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const size_t close = line[i] == '%' ? line.find('%', i + 1) : std::string::npos;
+            if (close == std::string::npos) {
+                out += line[i];
+                continue;
+            }
+            const auto found = variables_.find(Lower(line.substr(i + 1, close - i - 1)));
+            out += found == variables_.end() ? "" : found->second;
+            i = close;
+        }
+        return out;
+    }
+
+    // The commands of one line, split at "&" outside quotes.
+    static std::vector<std::string> Commands(const std::string& line)
+    {
+        std::vector<std::string> commands(1);
+        bool quoted = false;
+        for (const char c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            if (c == '&' && !quoted)
+                commands.emplace_back();
+            else
+                commands.back() += c;
+        }
+        return commands;
+    }
+
+    static std::string Lower(std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    void Execute(std::string rest)
+    {
+        if (!jump_.empty())
+            return;
+        const std::string verb = TakeWord(rest);
+        if (Is(verb, "goto")) {
+            jump_ = TakeWord(rest);
+        } else if (Is(verb, "del")) {
+            files_.Delete(TakeWord(rest));
+        } else if (Is(verb, "rmdir") || Is(verb, "rd")) {
+            files_.RemoveDir(TakeWord(rest));
+        } else if (Is(verb, "set")) {
+            Set(rest);
+        } else if (Is(verb, "if")) {
+            If(rest);
+        } else if (Is(verb, "ping")) {
+            std::string option = TakeWord(rest);
+            if (Is(option, "-n"))
+                pause_(std::max(0, std::atoi(TakeWord(rest).c_str()) - 1));
+        }
+    }
+
+    void Set(std::string rest)
+    {
+        const bool arithmetic = rest.find("/a") != std::string::npos || rest.find("/A") != std::string::npos;
+        if (arithmetic)
+            TakeWord(rest);
+        const size_t equals = rest.find('=');
+        if (equals == std::string::npos)
+            return;
+        bool add = arithmetic && equals > 0 && rest[equals - 1] == '+';
+        std::string name = rest.substr(0, add ? equals - 1 : equals);
+        name = Lower(TakeWord(name));
+        const std::string value = rest.substr(equals + 1);
+        if (!arithmetic)
+            variables_[name] = value;
+        else
+            variables_[name] = std::to_string((add ? std::atoi(variables_[name].c_str()) : 0) + std::atoi(value.c_str()));
+    }
+
+    void If(std::string rest)
+    {
+        std::string word = TakeWord(rest);
+        const bool negate = Is(word, "not");
+        if (negate)
+            word = TakeWord(rest);
+        bool holds = false;
+        if (Is(word, "exist")) {
+            holds = files_.Exists(TakeWord(rest));
+        } else {
+            const int left = std::atoi(word.c_str());
+            const std::string op = TakeWord(rest);
+            const int right = std::atoi(TakeWord(rest).c_str());
+            holds = Is(op, "equ")   ? left == right
+                    : Is(op, "neq") ? left != right
+                    : Is(op, "lss") ? left < right
+                    : Is(op, "leq") ? left <= right
+                    : Is(op, "gtr") ? left > right
+                    : Is(op, "geq") ? left >= right
+                                    : false;
+        }
+        if (holds != negate)
+            Execute(rest);
+    }
+
+    FileSystem& files_;
+    const std::function<void(int)>& pause_;
+    std::map<std::string, std::string> variables_;
+    std::string jump_;
+};
+
+}  // namespace
+
+void RunScript(FileSystem& files, const std::string& scriptPath, const std::function<void(int)>& pause)
+{
+    auto in = files.OpenRead(scriptPath);
+    if (!in)
+        return;
+    std::ostringstream text;
+    text << in->rdbuf();
+    in.reset();
+    Interpreter(files, pause).Run(Lines(text.str()));
+}
+
+bool StartScript(const DriveMap& drives, const std::string& scriptPath)
+{
+    if (!PosixFileSystem(drives).FileExists(scriptPath))
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // The grandchild carries out the script on its own, in a session of
+        // its own, so it outlives the program; the child ends at once.
+        setsid();
+        if (fork() == 0) {
+            PosixFileSystem files(drives);
+            RunScript(files, scriptPath, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return true;
+}
+
+}  // namespace sys::posix
