@@ -1,0 +1,124 @@
+#include "tools/Container.h"
+
+#include <cryptopp/default.h>
+#include <cryptopp/files.h>
+#include <cryptopp/hex.h>
+#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
+#include <cryptopp/md5.h>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+constexpr CryptoPP::lword kChunk = 1 << 20;
+
+const CryptoPP::byte* Bytes(std::string_view s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
+
+void CheckProduct(const fs::path& product)
+{
+    std::error_code error;
+    if (!fs::exists(product, error))
+        throw std::runtime_error("product file not found: " + product.string());
+    if (!fs::is_regular_file(product, error))
+        throw std::runtime_error("product file is not a regular file: " + product.string());
+}
+
+// Pumps a file in chunks into target, counting bytes and reporting progress.
+std::uint64_t PumpFile(const fs::path& file, CryptoPP::BufferedTransformation& target, std::uint64_t total,
+                       const ProgressFunction& progress)
+{
+    CryptoPP::FileSource source(file.string().c_str(), false, new CryptoPP::Redirector(target, CryptoPP::Redirector::DATA_ONLY));
+    std::uint64_t done = 0;
+    while (const CryptoPP::lword pumped = source.Pump(kChunk)) {
+        done += pumped;
+        if (progress)
+            progress(done, total);
+    }
+    return done;
+}
+
+}  // namespace
+
+void CheckTargetName(std::string_view name, std::string_view label)
+{
+    const std::string what(label);
+    if (name.empty())
+        throw std::invalid_argument(what + " is empty");
+    if (name == "." || name == "..")
+        throw std::invalid_argument(what + " \"" + std::string(name) + "\" is not a file name");
+    if (name.size() > kMaxNameLength)
+        throw std::invalid_argument(what + " is longer than 255 bytes");
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            throw std::invalid_argument(what + " holds a control character");
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            throw std::invalid_argument(what + " \"" + std::string(name) + "\" holds '" + std::string(1, c) +
+                                        "'; it must be a plain file name");
+    }
+}
+
+void CheckTargetKind(long long kind)
+{
+    if (kind < 0 || kind > 255)
+        throw std::invalid_argument("target kind " + std::to_string(kind) + " is outside 0..255");
+}
+
+int ParseTargetKind(std::string_view text)
+{
+    long long kind = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kind);
+    if (error == std::errc::result_out_of_range)
+        throw std::invalid_argument("target kind " + std::string(text) + " is outside 0..255");
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty())
+        throw std::invalid_argument("target kind \"" + std::string(text) + "\" is not a number");
+    CheckTargetKind(kind);
+    return static_cast<int>(kind);
+}
+
+std::string FileMd5Hex(const fs::path& file, std::uint64_t& size)
+{
+    CheckProduct(file);
+    std::string hex;
+    CryptoPP::Weak::MD5 md5;
+    CryptoPP::HashFilter hash(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true));
+    size = PumpFile(file, hash, 0, {});
+    hash.MessageEnd();
+    return hex;
+}
+
+void MakeContainer(const fs::path& product, int kind, std::string_view targetName, const fs::path& container,
+                   std::string_view passphrase, const ProgressFunction& progress)
+{
+    CheckTargetKind(kind);
+    CheckTargetName(targetName);
+    std::uint64_t size = 0;
+    const std::string digest = FileMd5Hex(product, size);
+
+    std::string header;
+    header += static_cast<char>(kind);
+    header += static_cast<char>(targetName.size());
+    header += targetName;
+    header += static_cast<char>(digest.size());
+    header += digest;
+
+    try {
+        CryptoPP::LegacyEncryptorWithMAC encryptor(Bytes(passphrase), passphrase.size(),
+                                                   new CryptoPP::FileSink(container.string().c_str(), true));
+        encryptor.Put(Bytes(header), header.size());
+        const std::uint64_t pumped = PumpFile(product, encryptor, size, progress);
+        if (pumped != size)
+            throw std::runtime_error("product file changed while it was packed: " + product.string());
+        encryptor.MessageEnd();
+    } catch (const std::exception& e) {
+        std::error_code ignored;
+        fs::remove(container, ignored);
+        if (dynamic_cast<const CryptoPP::Exception*>(&e) != nullptr)
+            throw std::runtime_error("cannot make container " + container.string() + ": " + e.what());
+        throw;
+    }
+}

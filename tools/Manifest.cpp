@@ -1,0 +1,94 @@
+#include "tools/Manifest.h"
+
+#include "tools/Container.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view Trim(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Splits off the first blank-separated word of s.
+std::string_view NextWord(std::string_view& s)
+{
+    s = Trim(s);
+    const auto end = std::min(s.find_first_of(" \t"), s.size());
+    const std::string_view word = s.substr(0, end);
+    s = s.substr(end);
+    return word;
+}
+
+ManifestEntry ParseLine(std::string_view line, const std::string& where, const fs::path& productDir)
+{
+    ManifestEntry entry;
+    entry.baseName = std::string(NextWord(line));
+    const std::string product(NextWord(line));
+    const std::string_view kindText = NextWord(line);
+    entry.targetName = std::string(Trim(line));
+    if (entry.targetName.empty())
+        throw ManifestError(where + ": expected \"base  product-file  kind  target name\"");
+
+    try {
+        entry.kind = ParseTargetKind(kindText);
+        CheckTargetName(entry.baseName, "the base name");
+        CheckTargetName(entry.targetName);
+    } catch (const std::invalid_argument& e) {
+        throw ManifestError(where + ": " + e.what());
+    }
+    entry.productFile = productDir / fs::path(product);
+    return entry;
+}
+
+}  // namespace
+
+std::vector<ManifestEntry> ReadManifest(const fs::path& manifest, const fs::path& productDir)
+{
+    std::ifstream in(manifest);
+    if (!in)
+        throw ManifestError(manifest.string() + ": cannot open the manifest");
+    std::vector<ManifestEntry> entries;
+    std::map<std::string, size_t> lineOfBase;
+    std::string line;
+    for (size_t number = 1; std::getline(in, line); ++number) {
+        const std::string_view text = Trim(line);
+        if (text.empty() || text.front() == '#')
+            continue;
+        const std::string where = manifest.string() + ":" + std::to_string(number);
+        ManifestEntry entry = ParseLine(text, where, productDir);
+        const auto [seen, fresh] = lineOfBase.emplace(entry.baseName, number);
+        if (!fresh)
+            throw ManifestError(where + ": duplicate base name \"" + entry.baseName + "\" (first on line " +
+                                std::to_string(seen->second) + ")");
+        entries.push_back(std::move(entry));
+    }
+    if (in.bad())
+        throw ManifestError(manifest.string() + ": cannot read the manifest");
+    return entries;
+}
+
+void CheckInstallSet(const std::vector<ManifestEntry>& entries)
+{
+    std::string missing;
+    for (const std::string_view base : kInstallBaseNames)
+        if (std::none_of(entries.begin(), entries.end(), [&](const ManifestEntry& e) { return e.baseName == base; }))
+            missing += " " + std::string(base);
+    std::string unknown;
+    for (const ManifestEntry& entry : entries)
+        if (std::find(kInstallBaseNames.begin(), kInstallBaseNames.end(), entry.baseName) == kInstallBaseNames.end())
+            unknown += " " + entry.baseName;
+    if (!missing.empty())
+        throw ManifestError("the manifest lacks containers that the setup program unpacks:" + missing);
+    if (!unknown.empty())
+        throw ManifestError("the manifest names containers that the setup program never unpacks:" + unknown);
+}

@@ -1,0 +1,228 @@
+// orlpack: the packaging tool that enciphers the setup program's hidden texts
+// and builds the password-protected install archive from the product files.
+#include "tools/Archive.h"
+#include "tools/CommandLine.h"
+#include "tools/Progress.h"
+#include "tools/Secrets.h"
+#include "tools/Texts.h"
+
+#include <zip.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+const char kUsage[] =
+    "usage: orlpack <command> [options] [arguments]\n"
+    "\n"
+    "Secrets are never taken from the command line: --secrets names the settings\n"
+    "file (key = value lines), and the text to encipher comes on standard input.\n"
+    "\n"
+    "commands:\n"
+    "  encipher --secrets FILE\n"
+    "      Read a text on standard input (one final line break is dropped) and print\n"
+    "      it enciphered under the built-in passphrase, as upper-case hex.\n"
+    "  texts --secrets FILE --output FILE.cpp\n"
+    "      Write the C++ source of the setup program's enciphered texts.\n"
+    "  container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT\n"
+    "      Make one payload container: PRODUCT unpacks to TARGET in the folder of\n"
+    "      kind K (0 destination folder, 3 its plugin folder, 1 Windows, 2 system).\n"
+    "  archive --secrets FILE --manifest FILE [--products DIR] [--encryption aes256|pkware] OUTPUT\n"
+    "      Build the install archive from a manifest (lines: base product kind target).\n"
+    "      Product files are taken from DIR, by default the manifest's folder. The\n"
+    "      members are encrypted with AES-256 when this libzip can, else PKWARE.\n"
+    "  list ARCHIVE\n"
+    "      List the members of an archive with their sizes and encryption.\n"
+    "  verify --secrets FILE ARCHIVE\n"
+    "      Check every member: archive password, container passphrase and MAC,\n"
+    "      header, MD5 of the content; and that no container of the install is missing.\n"
+    "  help\n"
+    "      Show this text.\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 wrong command line.\n";
+
+int Encipher(const Arguments& args)
+{
+    args.Positional(0);
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    if (isatty(STDIN_FILENO))
+        std::cerr << "orlpack: type the text, then Ctrl-D\n";
+    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    std::cout << EncipherText(text, secrets.builtinPassphrase) << '\n';
+    return 0;
+}
+
+int Texts(const Arguments& args)
+{
+    args.Positional(0);
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    const fs::path output = args.Required("output");
+    const std::string source = MakeEncipheredTextsSource(secrets);
+    // Written beside the target and renamed, so a failed run leaves no half file.
+    const fs::path partial = output.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        if (!(out << source) || !out.flush())
+            throw std::runtime_error("cannot write " + partial.string());
+    }
+    fs::rename(partial, output);
+    return 0;
+}
+
+int Container(const Arguments& args)
+{
+    const auto& files = args.Positional(2);
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    const int kind = ParseTargetKind(args.Required("kind"));
+    MakeContainer(files[0], kind, args.Required("name"), files[1], secrets.containerPassphrase,
+                  ProgressPrinter("enciphering"));
+    return 0;
+}
+
+ZipEncryption ChooseEncryption(const std::string& name)
+{
+    if (name.empty())
+        return StrongestZipEncryption();
+    if (name == "aes256")
+        return ZipEncryption::Aes256;
+    if (name == "pkware")
+        return ZipEncryption::TraditionalPkware;
+    throw UsageError("--encryption takes aes256 or pkware, not \"" + name + "\"");
+}
+
+int Archive(const Arguments& args)
+{
+    const fs::path output = args.Positional(1)[0];
+    const ZipEncryption encryption = ChooseEncryption(args.Optional("encryption", ""));
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    const fs::path manifest = args.Required("manifest");
+    const fs::path products = args.Optional("products", manifest.parent_path().string());
+    const std::vector<ManifestEntry> entries = ReadManifest(manifest, products);
+    CheckInstallSet(entries);
+
+    std::cerr << "orlpack: members encrypted with " << ZipEncryptionName(encryption)
+              << (args.Has("encryption") ? " (as asked)\n" : " (the strongest this libzip writes)\n");
+    ArchiveProgress progress;
+    progress.container = [](size_t index, size_t count, const ManifestEntry& entry) {
+        std::cerr << "orlpack: [" << std::setw(2) << index + 1 << "/" << count << "] " << entry.baseName << ".cry <- "
+                  << entry.productFile.string() << " (kind " << entry.kind << ", " << entry.targetName << ")\n";
+    };
+    progress.containerBytes = ProgressPrinter("enciphering");
+    std::uint64_t total = 0;
+    for (const ManifestEntry& entry : entries) {
+        std::error_code ignored;
+        const auto size = fs::file_size(entry.productFile, ignored);
+        total += ignored ? 0 : size;
+    }
+    progress.writing = ProgressPrinter("writing the archive", total >= ProgressPrinter::kMinimumBytes);
+    BuildArchive(entries, output, secrets.archivePassword, secrets.containerPassphrase, encryption, progress);
+    std::cerr << "orlpack: wrote " << output.string() << " (" << entries.size() << " containers)\n";
+    return 0;
+}
+
+const char* EncryptionName(std::uint16_t method)
+{
+    switch (method) {
+    case ZIP_EM_NONE: return "none";
+    case ZIP_EM_TRAD_PKWARE: return "PKWARE";
+    case ZIP_EM_AES_128: return "AES-128";
+    case ZIP_EM_AES_192: return "AES-192";
+    case ZIP_EM_AES_256: return "AES-256";
+    default: return "other";
+    }
+}
+
+int List(const Arguments& args)
+{
+    const std::vector<ArchiveMember> members = ListArchive(args.Positional(1)[0]);
+    std::cout << std::left << std::setw(20) << "member" << std::right << std::setw(12) << "size" << std::setw(12)
+              << "stored" << "  compression  encryption\n";
+    for (const ArchiveMember& m : members)
+        std::cout << std::left << std::setw(20) << m.name << std::right << std::setw(12) << m.size << std::setw(12)
+                  << m.compressedSize << "  " << std::left << std::setw(11)
+                  << (m.compression == ZIP_CM_STORE ? "stored" : "compressed") << "  " << EncryptionName(m.encryption)
+                  << '\n';
+    std::cout << members.size() << " member" << (members.size() == 1 ? "" : "s") << '\n';
+    return 0;
+}
+
+int Verify(const Arguments& args)
+{
+    const fs::path archive = args.Positional(1)[0];
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    const ArchiveCheck check = VerifyArchive(archive, secrets.archivePassword, secrets.containerPassphrase);
+    size_t problems = check.missing.size();
+    for (const MemberCheck& m : check.members) {
+        if (m.problem.empty())
+            std::cout << "ok    " << std::left << std::setw(20) << m.name << " kind " << std::setw(3) << m.content.kind
+                      << " " << m.content.targetName << " (" << m.content.contentSize << " bytes, MD5 "
+                      << m.content.contentMd5 << ")\n";
+        else
+            std::cout << "FAIL  " << m.name << ": " << m.problem << '\n';
+        problems += m.problem.empty() ? 0 : 1;
+    }
+    for (const std::string& base : check.missing)
+        std::cout << "FAIL  " << base << ".cry: missing; the setup program unpacks it\n";
+    if (problems == 0) {
+        std::cout << archive.string() << ": " << check.members.size() << " members verified\n";
+        return 0;
+    }
+    std::cerr << "orlpack: " << archive.string() << ": " << problems << " problem" << (problems == 1 ? "" : "s") << '\n';
+    return kFailed;
+}
+
+int Run(const std::string& command, const std::vector<std::string>& rest)
+{
+    if (command == "encipher")
+        return Encipher(Arguments(rest, {"secrets"}));
+    if (command == "texts")
+        return Texts(Arguments(rest, {"secrets", "output"}));
+    if (command == "container")
+        return Container(Arguments(rest, {"secrets", "kind", "name"}));
+    if (command == "archive")
+        return Archive(Arguments(rest, {"secrets", "manifest", "products", "encryption"}));
+    if (command == "list")
+        return List(Arguments(rest, {}));
+    if (command == "verify")
+        return Verify(Arguments(rest, {"secrets"}));
+    throw UsageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return kBadUsage;
+    }
+    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        return Run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const UsageError& e) {
+        std::cerr << "orlpack " << args[0] << ": " << e.what() << "\n(orlpack help shows the commands)\n";
+        return kBadUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "orlpack " << args[0] << ": " << e.what() << '\n';
+        return kFailed;
+    }
+}
