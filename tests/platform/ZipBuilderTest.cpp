@@ -46,7 +46,7 @@ TEST_F(ZipFixture, ListsAndExtractsTheNamedMemberOnly)
 
 TEST_F(ZipFixture, ReadsBothEncryptionsWithTheRightPassword)
 {
-    for (ZipEncryption encryption : {ZipEncryption::Traditional, ZipEncryption::Aes256}) {
+    for (ZipCipher encryption : {ZipCipher::Traditional, ZipCipher::Aes256}) {
         Open(MakeZip({{"license.cry", "secret content"}}, "pass word", encryption), "pass word");
         EXPECT_EQ(ExtractOne("license.cry"), 1);
         EXPECT_EQ(world.ReadFile("C:\\work\\license.cry"), "secret content");
@@ -56,7 +56,7 @@ TEST_F(ZipFixture, ReadsBothEncryptionsWithTheRightPassword)
 
 TEST_F(ZipFixture, WrongPasswordExtractsNothingAndKeepsTheOldFile)
 {
-    for (ZipEncryption encryption : {ZipEncryption::Traditional, ZipEncryption::Aes256}) {
+    for (ZipCipher encryption : {ZipCipher::Traditional, ZipCipher::Aes256}) {
         world.WriteFile("C:\\work\\license.cry", "old");
         errors.clear();
         Open(MakeZip({{"license.cry", std::string(5000, 'x')}}, "right", encryption), "wrong");

@@ -1,4 +1,5 @@
 #include "support/TestWorld.h"
+#include "support/Distribution.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST(Wizard, ProgramInADriveRootFindsItsArchive)
 {
     TestWorld world({"C:\\setup.exe"});
     world.WriteFile("C:\\orlinst.ilb", kArchive);
-    std::filesystem::copy_file(ORLISTO_UNZDLL_PATH, world.Host("C:\\UnzDll.dll"));
+    std::filesystem::copy_file(BuiltDistributionFile("UnzDll.dll"), world.Host("C:\\UnzDll.dll"));
     TForm1* form = world.Start();
     EXPECT_FALSE(form->StopFlag);
     EXPECT_EQ(form->ProgramFolder, "C:\\\\");

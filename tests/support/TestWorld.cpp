@@ -1,5 +1,7 @@
 #include "support/TestWorld.h"
 
+#include "support/Distribution.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -32,6 +34,15 @@ TestWorld::~TestWorld()
     fs::remove_all(root, ec);
 }
 
+void TestWorld::Restart(std::vector<std::string> arguments)
+{
+    application_.reset();
+    platform_.reset();
+    platform_ = std::make_unique<sys::posix::PosixPlatform>(root, std::move(arguments), root / "tmp");
+    view.messages.clear();
+    view.gaugePositions.clear();
+}
+
 fs::path TestWorld::Host(const std::string& windowsPath) const
 {
     return platform_->drives().ToHost(windowsPath).value();
@@ -53,7 +64,17 @@ std::string TestWorld::ReadFile(const std::string& windowsPath) const
 void TestWorld::PutDistribution(const std::string& archiveBytes) const
 {
     WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
-    fs::copy_file(ORLISTO_UNZDLL_PATH, Host("C:\\dist\\UnzDll.dll"), fs::copy_options::overwrite_existing);
+    for (const char* name : {"UnzDll.dll", "setup.exe"})
+        fs::copy_file(BuiltDistributionFile(name), Host(std::string("C:\\dist\\") + name),
+                      fs::copy_options::overwrite_existing);
+}
+
+void TestWorld::PutSampleDistribution() const
+{
+    std::ifstream in(BuiltDistributionFile("orlinst.ilb"), std::ios::binary);
+    std::stringstream archive;
+    archive << in.rdbuf();
+    PutDistribution(archive.str());
 }
 
 TForm1* TestWorld::Start()

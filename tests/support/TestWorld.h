@@ -17,6 +17,10 @@ public:
     explicit TestWorld(std::vector<std::string> arguments = {"C:\\dist\\setup.exe"});
     ~TestWorld();
 
+    // Ends the running program and starts the same world's system afresh for
+    // another program start with other arguments; the view forgets its messages.
+    void Restart(std::vector<std::string> arguments);
+
     sys::Services& services() { return platform_->services(); }
     HeadlessView view;
 
@@ -25,8 +29,10 @@ public:
     void WriteFile(const std::string& windowsPath, const std::string& bytes) const;
     std::string ReadFile(const std::string& windowsPath) const;
 
-    // Puts the archive and the unzip library into C:\dist.
+    // Puts the archive, the unzip library and the setup program into C:\dist.
     void PutDistribution(const std::string& archiveBytes) const;
+    // Puts the build's sample distribution into C:\dist.
+    void PutSampleDistribution() const;
 
     // The setup program's start as the entry does it, without the loop:
     // the main window is created, the command line applied and the window shown.

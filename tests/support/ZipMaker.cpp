@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-std::string MakeZip(const std::vector<ZipMember>& members, const std::string& password, ZipEncryption encryption)
+std::string MakeZip(const std::vector<ZipMember>& members, const std::string& password, ZipCipher encryption)
 {
     std::random_device random;
     const auto path = std::filesystem::temp_directory_path() / ("orlisto-zip-" + std::to_string(random()) + ".zip");
@@ -22,8 +22,8 @@ std::string MakeZip(const std::vector<ZipMember>& members, const std::string& pa
         if (index < 0)
             throw std::runtime_error("zip_file_add failed");
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-        if (encryption != ZipEncryption::None) {
-            const uint16_t method = encryption == ZipEncryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
+        if (encryption != ZipCipher::None) {
+            const uint16_t method = encryption == ZipCipher::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
             if (zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), method, password.c_str()) != 0)
                 throw std::runtime_error("zip_file_set_encryption failed");
         }

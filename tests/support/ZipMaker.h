@@ -8,8 +8,8 @@ struct ZipMember {
     std::string data;
 };
 
-enum class ZipEncryption { None, Traditional, Aes256 };
+enum class ZipCipher { None, Traditional, Aes256 };
 
 // The bytes of a real zip archive made with libzip, members stored.
 std::string MakeZip(const std::vector<ZipMember>& members, const std::string& password = "",
-                    ZipEncryption encryption = ZipEncryption::None);
+                    ZipCipher encryption = ZipCipher::None);

@@ -1,0 +1,155 @@
+#include "install/InstallFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using InstallFailure = InstallFixture;
+
+const std::string kDigestFailure = SampleSecrets().digestFailureMessage;
+const std::string kInstallFailure = SampleSecrets().installFailureMessage;
+
+std::vector<HeadlessView::Message> Errors(const std::vector<std::string>& texts)
+{
+    std::vector<HeadlessView::Message> messages;
+    for (const std::string& text : texts)
+        messages.push_back({MessageKind::Error, "Orlisto - setup", text});
+    return messages;
+}
+
+TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
+{
+    destination = "C:\\No Such Folder\\Orlisto";
+    InstallSample();
+    EXPECT_EQ(world.view.messages, Errors({"Can't create directory!"}));
+    EXPECT_EQ(form->PageNumber, 5);
+    EXPECT_TRUE(form->MPanel5->Visible());
+    EXPECT_TRUE(form->Btn1->Visible());
+    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder));
+    EXPECT_FALSE(files.Exists("C:\\No Such Folder"));
+
+    // Once the parent exists, Next tries again and succeeds.
+    ASSERT_TRUE(files.MakeDir("C:\\No Such Folder"));
+    form->Btn1->Click();
+    EXPECT_EQ(form->PageNumber, 7);
+}
+
+TEST_F(InstallFailure, ArchiveWithoutMembersStopsOnTheProgressPage)
+{
+    Install(MakeZip({}));
+    EXPECT_EQ(world.view.messages, Errors({"INTERNAL ERROR E03"}));
+    EXPECT_EQ(form->PageNumber, 6);
+    EXPECT_FALSE(form->Btn1->Visible());
+    EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
+    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+}
+
+TEST_F(InstallFailure, ArchiveThatVanishedSinceStartUpStops)
+{
+    world.PutSampleDistribution();
+    WalkToReadyPage();
+    fs::remove(world.Host("C:\\dist\\orlinst.ilb"));
+    form->Btn1->Click();
+    EXPECT_EQ(world.view.messages, Errors({"INTERNAL ERROR E03"}));
+    EXPECT_EQ(form->PageNumber, 6);
+}
+
+struct ContainerFailure {
+    const char* what;
+    std::string failing;  // base name of the container that fails
+    std::function<void(std::string&)> damage;
+};
+
+void FlipByte(std::string& bytes, size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+}
+
+TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
+{
+    const std::string other = SampleSecrets().containerPassphrase + "-other";
+    const ContainerFailure cases[] = {
+        {"damaged first container", "license", [](std::string& b) { FlipByte(b, b.size() / 2); }},
+        {"damaged middle container", "editor", [](std::string& b) { FlipByte(b, b.size() - 3); }},
+        {"truncated container", "karimport", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"another passphrase", "readme",
+         [other](std::string& b) { b = EncipherContainer(PlainContainer(0, "readme.txt", Md5Hex("x"), "x"), other); }},
+        {"wrong digest", "release",
+         [](std::string& b) {
+             b = EncipherContainer(PlainContainer(0, "release.txt", Md5Hex("y"), "x"),
+                                   SampleSecrets().containerPassphrase);
+         }},
+        {"header cut short", "wavdest",
+         [](std::string& b) { b = EncipherContainer(std::string("\x03\x0Awav", 5), SampleSecrets().containerPassphrase); }},
+        {"hostile name", "picture01",
+         [](std::string& b) {
+             b = EncipherContainer(PlainContainer(0, "..\\..\\evil.txt", Md5Hex("evil"), "evil"),
+                                   SampleSecrets().containerPassphrase);
+         }},
+    };
+    for (const ContainerFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installer run;
+        auto& [world, files, form, destination] = run;
+        run.Install(ArchiveOf(SampleContainers([&c](const std::string& base, std::string& bytes) {
+            if (base == c.failing)
+                c.damage(bytes);
+        })));
+        EXPECT_EQ(world.view.messages, Errors({kDigestFailure, kInstallFailure}));
+        EXPECT_EQ(form->PageNumber, 6);
+        EXPECT_FALSE(form->Btn1->Visible());
+
+        // The gauge stepped once per container tried, the failing one included.
+        const auto& names = kInstallBaseNames;
+        const int tried = static_cast<int>(std::find(names.begin(), names.end(), c.failing) - names.begin()) + 1;
+        EXPECT_EQ(form->Progress->Progress(), tried);
+
+        // No file is left at the top of the destination; the tree stays.
+        EXPECT_TRUE(sys::FindFiles(files, destination + "\\*.*", 35).empty());
+        EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
+        EXPECT_FALSE(files.Exists(destination + "\\orlisto.cfg"));
+        EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
+        // The start-menu folder was made, but no link.
+        EXPECT_TRUE(files.DirectoryExists(form->StartMenuFolder));
+        EXPECT_TRUE(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).empty());
+        // Registration still ran.
+        EXPECT_TRUE(run.ClassesValue(".orl"));
+        // Nothing was written outside the destination.
+        for (const auto& entry : fs::recursive_directory_iterator(world.root))
+            EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(InstallFailure, MiddleFailureKeepsWhatWasUnpackedIntoSubfolders)
+{
+    Install(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
+        if (base == "editor")
+            FlipByte(bytes, bytes.size() / 2);
+    })));
+    for (const char* kept : {"orlfilter2.ax", "wavdest.ax", "picture01.bmp", "picture02.bmp"})
+        EXPECT_TRUE(Exists(std::string("plugin\\") + kept)) << kept;
+    for (const char* notThere : {"plugin\\editor.dll", "plugin\\effects.dll", "license.txt", "readme.txt"})
+        EXPECT_FALSE(Exists(notThere)) << notThere;
+    EXPECT_TRUE(ClassesValue("CLSID\\{6F726C69-7374-6F00-0000-000000000002}"));
+}
+
+TEST_F(InstallFailure, TopOfTheDestinationIsEmptiedOfHiddenAndReadOnlyFilesButNotSystemFiles)
+{
+    ASSERT_TRUE(files.MakeDir(destination));
+    const std::pair<const char*, uint32_t> left[] = {{"user.txt", 0},
+                                                     {"readonly.txt", sys::kAttrReadOnly},
+                                                     {"hidden.txt", sys::kAttrHidden},
+                                                     {"system.txt", sys::kAttrSystem}};
+    for (const auto& [name, attributes] : left) {
+        world.WriteFile(destination + "\\" + name, "user data");
+        files.SetAttributes(destination + "\\" + name, attributes);
+    }
+    Install(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
+        if (base == "license")
+            FlipByte(bytes, 20);
+    })));
+    for (const auto& [name, attributes] : left)
+        EXPECT_EQ(Exists(name), attributes == sys::kAttrSystem) << name;
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "install/InstallFixture.h"
+
+#include "platform/posix/ShellLinkFile.h"
+#include "platform/vcl/IniFiles.h"
+
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string HostFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+using Install = InstallFixture;
+
+TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
+{
+    destination = "C:\\Program Files\\Orlisto Video";
+    InstallSample();
+    EXPECT_TRUE(world.view.messages.empty()) << world.MessageTexts()[0];
+    EXPECT_EQ(form->PageNumber, 7);
+    EXPECT_TRUE(form->MPanel7->Visible());
+    EXPECT_FALSE(form->Btn1->Visible());
+
+    // Every product file at its place, as the product folder holds it, under its final name.
+    const std::map<std::string, std::string> renamed = {
+        {"orlistot.exe", "orlisto.exe"}, {"orlisto_cfg.cfg", "orlisto.cfg"}, {"orlisto_chm.chm", "orlisto.chm"}};
+    for (const ManifestEntry& entry : SampleManifest()) {
+        const std::string name = renamed.count(entry.targetName) ? renamed.at(entry.targetName) : entry.targetName;
+        const std::string relative = entry.kind == 3 ? "plugin\\" + name : name;
+        ASSERT_TRUE(Exists(relative)) << relative;
+        if (name != "orlisto.cfg")
+            EXPECT_EQ(Read(relative), HostFile(entry.productFile)) << relative;
+    }
+    for (const char* folder : {"plugin", "videoclips", "projects", "sources", "sources\\audio", "sources\\logo",
+                               "sources\\lyrics", "sources\\video"})
+        EXPECT_TRUE(files.DirectoryExists(destination + "\\" + folder)) << folder;
+    for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+        EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
+    for (const char* gone : {"xxx.tmp", "orlistot.exe", "orlisto_cfg.cfg", "orlisto_chm.chm"})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.*", 35).empty());
+
+    // The gauge went through every step, the copies after the containers.
+    std::vector<int> steps(21);
+    std::iota(steps.begin(), steps.end(), 0);
+    EXPECT_EQ(world.view.gaugePositions, steps);
+    EXPECT_EQ(form->Progress->PercentDone(), 100);
+
+    // The record holds the destination, and the product's own settings stay.
+    TIniFile record(files, destination + "\\orlisto.cfg");
+    EXPECT_EQ(record.ReadString("Common", "Install", ""), destination + "\\");
+    const std::string shipped = HostFile(fs::path(ORLISTO_PRODUCT_FILES) / "orlisto_cfg.cfg");
+    const std::string installed = Read("orlisto.cfg");
+    EXPECT_GT(installed.size(), shipped.size());
+    EXPECT_NE(installed.find("[Editor]"), std::string::npos);
+
+    // The file type, quoted program path included.
+    const std::pair<const char*, std::string> association[] = {
+        {".orl", "Orlisto.Project"},
+        {"Orlisto.Project", "Orlisto Project"},
+        {"Orlisto.Project\\shell", "open"},
+        {"Orlisto.Project\\shell\\open", "open"},
+        {"Orlisto.Project\\shell\\open\\command", "\"" + destination + "\\orlisto.exe\" \"%1\""},
+        {"Orlisto.Project\\DefaultIcon", destination + "\\orlisto.exe,0"},
+    };
+    for (const auto& [key, value] : association) {
+        const auto read = ClassesValue(key);
+        ASSERT_TRUE(read) << key;
+        EXPECT_EQ(read->data, value) << key;
+    }
+
+    // Both plug-ins registered themselves.
+    for (const char* clsid : {"{6F726C69-7374-6F00-0000-000000000002}", "{6F726C69-7374-6F00-0000-0000000000D5}"})
+        EXPECT_TRUE(ClassesValue(std::string("CLSID\\") + clsid + "\\InprocServer32")) << clsid;
+
+    // Five links, read back from their bytes.
+    struct Link {
+        const char* name;
+        const char* target;
+        const char* arguments;
+    };
+    const Link links[] = {{"Orlisto", "orlisto.exe", ""},
+                          {"Help", "orlisto.chm", ""},
+                          {"Release notes", "release.txt", ""},
+                          {"Readme", "readme.txt", ""},
+                          {"Uninstall", "setup.exe", "/u"}};
+    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).size(), std::size(links));
+    for (const Link& link : links) {
+        const auto data = sys::posix::ReadShellLink(world.ReadFile(form->StartMenuFolder + link.name + ".LNK"));
+        ASSERT_TRUE(data) << link.name;
+        const std::string target = destination + "\\" + link.target;
+        EXPECT_EQ(data->path, target);
+        EXPECT_EQ(data->description, link.name);
+        EXPECT_EQ(data->arguments, link.arguments);
+        EXPECT_EQ(data->iconLocation, target);
+        EXPECT_EQ(data->iconIndex, 0);
+        EXPECT_EQ(data->workingDirectory, destination + "\\");
+    }
+}
+
+TEST_F(Install, SecondInstallReplacesTheFirst)
+{
+    InstallSample();
+    world.WriteFile(destination + "\\orlisto.exe", "old program");
+    world.WriteFile(destination + "\\orlisto.chm", "old help");
+    TForm1* first = form;
+    first->LMDMMButton2->Click();
+
+    WalkToReadyPage();
+    form->Btn1->Click();
+    EXPECT_EQ(form->PageNumber, 7);
+    EXPECT_EQ(Read("orlisto.exe"), HostFile(fs::path(ORLISTO_PRODUCT_FILES) / "orlistot.exe"));
+    EXPECT_EQ(Read("orlisto.chm"), HostFile(fs::path(ORLISTO_PRODUCT_FILES) / "orlisto_chm.chm"));
+    const std::string record = Read("orlisto.cfg");
+    EXPECT_EQ(record.find("Install="), record.rfind("Install="));
+    EXPECT_TRUE(world.view.messages.empty());
+}
+
+TEST_F(Install, FromTheDestinationItselfKeepsTheSetupFiles)
+{
+    destination = "C:\\dist";
+    InstallSample();
+    EXPECT_EQ(form->PageNumber, 7);
+    for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+        EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "install/InstallFixture.h"
+
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/ScriptRunner.h"
+#include "platform/vcl/IniFiles.h"
+#include "uninstall/SelfRemovalScript.h"
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file and folder of the world but the registry's file, by host path.
+std::set<std::string> Snapshot(const TestWorld& world)
+{
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(world.root))
+        if (entry.path().filename() != "system.reg")
+            paths.insert(entry.path().lexically_relative(world.root).string());
+    return paths;
+}
+
+struct Uninstaller : Installer {
+    std::set<std::string> before;
+
+    // Installs the sample, then starts the installed copy as its Uninstall
+    // shortcut does and stands on the uninstall page.
+    void InstallThenStartUninstall()
+    {
+        world.PutSampleDistribution();
+        before = Snapshot(world);
+        WalkToReadyPage();
+        form->Btn1->Click();
+        ASSERT_EQ(form->PageNumber, 7);
+        form->LMDMMButton2->Click();
+        StartInstalledCopy();
+    }
+    void StartInstalledCopy()
+    {
+        world.Restart({destination + "\\setup.exe", "/u"});
+        form = world.Start();
+        ASSERT_FALSE(form->StopFlag);
+        ASSERT_EQ(form->PageNumber, 8);
+    }
+    // Waits for the detached script to have removed itself and its folder.
+    void AwaitSelfRemoval() const
+    {
+        const fs::path script = world.Host(form->WorkFolder + kSelfRemovalScriptName);
+        for (int i = 0; i < 300 && fs::exists(script.parent_path()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(fs::exists(script));
+    }
+};
+
+struct Uninstall : ::testing::Test, Uninstaller {};
+
+TEST_F(Uninstall, RoundTripLeavesTheWorldAsItWas)
+{
+    destination = "C:\\Program Files\\Orlisto Video";
+    InstallThenStartUninstall();
+    form->Btn1->Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_FALSE(form->Btn1->Visible());
+    EXPECT_TRUE(world.view.messages.empty());
+    AwaitSelfRemoval();
+
+    EXPECT_EQ(Snapshot(world), before);
+    for (const char* key : {".orl", "Orlisto.Project", "CLSID\\{6F726C69-7374-6F00-0000-000000000002}",
+                            "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}"})
+        EXPECT_FALSE(world.services().registry->OpenKey(sys::RootKey::ClassesRoot, key, false,
+                                                        sys::RegAccess::Read))
+            << key;
+}
+
+TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
+{
+    InstallThenStartUninstall();
+    world.WriteFile(destination + "\\projects\\my film.orl", "mine");
+    files.SetAttributes(destination + "\\orlisto.exe", sys::kAttrReadOnly | sys::kAttrHidden);
+    files.SetAttributes(destination + "\\readme.txt", sys::kAttrReadOnly);
+    form->Btn1->Click();
+    AwaitSelfRemoval();
+
+    EXPECT_EQ(world.ReadFile(destination + "\\projects\\my film.orl"), "mine");
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))
+        left.insert(entry.path().lexically_relative(world.Host(destination)).string());
+    EXPECT_EQ(left, (std::set<std::string>{"projects", "projects/my film.orl"}));
+    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+}
+
+TEST_F(Uninstall, StartMenuFolderWithASubfolderStaysButLosesItsFiles)
+{
+    InstallThenStartUninstall();
+    ASSERT_TRUE(files.MakeDir(form->StartMenuFolder + "More"));
+    world.WriteFile(form->StartMenuFolder + "Hidden.LNK", "link");
+    files.SetAttributes(form->StartMenuFolder + "Hidden.LNK", sys::kAttrHidden);
+    form->Btn1->Click();
+    std::set<std::string> left;
+    for (const auto& file : files.List(form->StartMenuFolder + "*.*"))
+        left.insert(file.name);
+    EXPECT_EQ(left, (std::set<std::string>{"More"}));
+    AwaitSelfRemoval();
+}
+
+TEST_F(Uninstall, WithoutAUsableRecordNothingIsRemoved)
+{
+    const std::pair<const char*, std::function<void(Uninstaller&)>> cases[] = {
+        {"second uninstall", [](Uninstaller& t) { t.form->Btn1->Click(); t.AwaitSelfRemoval(); t.StartInstalledCopy(); }},
+        {"empty value",
+         [](Uninstaller& t) {
+             TIniFile(t.files, t.destination + "\\orlisto.cfg").WriteString("Common", "Install", "");
+         }},
+        {"no Install key",
+         [](Uninstaller& t) { t.world.WriteFile(t.destination + "\\orlisto.cfg", "[Common]\r\nOther=1\r\n"); }},
+    };
+    for (const auto& [what, prepare] : cases) {
+        SCOPED_TRACE(what);
+        Uninstaller run;
+        run.InstallThenStartUninstall();
+        prepare(run);
+        const std::set<std::string> standing = Snapshot(run.world);
+        run.form->Btn1->Click();
+        EXPECT_EQ(run.world.view.messages,
+                  (std::vector<HeadlessView::Message>{
+                      {MessageKind::Information, "Orlisto - setup", "Could not read configuration data."}}));
+        EXPECT_TRUE(run.form->Closed());
+        EXPECT_FALSE(run.files.Exists(run.form->WorkFolder + kSelfRemovalScriptName));
+        std::set<std::string> after = Snapshot(run.world);
+        EXPECT_EQ(after, standing);
+    }
+}
+
+TEST(SelfRemovalScript, TextIsQuotedCrLfAndEndsWithoutALineBreak)
+{
+    const std::string text = SelfRemovalScript("C:\\Program Files\\Orlisto\\setup.exe", "C:\\Program Files\\Orlisto",
+                                               "Z:\\tmp\\orlinst\\_uninsep.bat", "Z:\\tmp\\orlinst");
+    EXPECT_EQ(text,
+              "@echo off\r\n"
+              "set tries=0\r\n"
+              ":Repeat\r\n"
+              "del \"C:\\Program Files\\Orlisto\\setup.exe\"\r\n"
+              "if not exist \"C:\\Program Files\\Orlisto\\setup.exe\" goto Removed\r\n"
+              "set /a tries+=1\r\n"
+              "if %tries% geq 120 goto Removed\r\n"
+              "ping -n 2 127.0.0.1 >nul\r\n"
+              "goto Repeat\r\n"
+              ":Removed\r\n"
+              "rmdir \"C:\\Program Files\\Orlisto\"\r\n"
+              "del \"Z:\\tmp\\orlinst\\_uninsep.bat\" & rmdir \"Z:\\tmp\\orlinst\"");
+}
+
+TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
+{
+    TestWorld world;
+    sys::FileSystem& files = *world.services().files;
+    ASSERT_TRUE(files.MakeDir("C:\\App"));
+    ASSERT_TRUE(files.MakeDir("C:\\Work"));
+    world.WriteFile("C:\\App\\setup.exe", "locked");
+    files.SetAttributes("C:\\App\\setup.exe", sys::kAttrReadOnly);
+    world.WriteFile("C:\\Work\\_uninsep.bat",
+                    SelfRemovalScript("C:\\App\\setup.exe", "C:\\App", "C:\\Work\\_uninsep.bat", "C:\\Work"));
+    int pauses = 0;
+    sys::posix::RunScript(files, "C:\\Work\\_uninsep.bat", [&pauses](int seconds) { pauses += seconds; });
+    EXPECT_EQ(pauses, 119);
+    EXPECT_TRUE(files.Exists("C:\\App\\setup.exe"));
+    EXPECT_FALSE(files.Exists("C:\\Work"));
+}
+
+TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)
+{
+    TestWorld world({"C:\\App\\install.exe", "/u"});
+    sys::FileSystem& files = *world.services().files;
+    ASSERT_TRUE(files.MakeDir("C:\\App"));
+    world.WriteFile("C:\\App\\install.exe", "the running program");
+    world.WriteFile("C:\\App\\orlinst.ilb", MakeZip({{"license.cry", "x"}}));
+    fs::copy_file(BuiltDistributionFile("UnzDll.dll"), world.Host("C:\\App\\UnzDll.dll"));
+    TForm1* form = world.Start();
+    ASSERT_TRUE(files.MakeDir(form->WorkFolder));
+    world.WriteFile(form->WorkFolder + kSelfRemovalScriptName, std::string(10000, 'x'));
+    form->StartSelfRemoval();
+    const fs::path script = world.Host(form->WorkFolder + kSelfRemovalScriptName);
+    for (int i = 0; i < 300 && fs::exists(script); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_EQ(world.ReadFile("C:\\App\\install.exe"), "the running program");
+}
+
+}  // namespace
