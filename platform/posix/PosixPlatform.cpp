@@ -10,7 +10,8 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
       system_(drives_, std::move(arguments), std::move(tempFolder)),
       libraries_(drives_),
       registry_(drives_.Root() / "system.reg"),
-      shell_(drives_, files_)
+      shell_(drives_, files_),
+      diagnostics_(files_)
 {
     std::error_code ec;
     for (const fs::path& folder :
@@ -21,6 +22,7 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
     services_.libraries = &libraries_;
     services_.registry = &registry_;
     services_.shell = &shell_;
+    services_.diagnostics = &diagnostics_;
 }
 
 std::string ProgramPath(const DriveMap& drives)

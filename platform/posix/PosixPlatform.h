@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/posix/DriveMap.h"
+#include "platform/posix/PosixDiagnostics.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/PosixRegistry.h"
 #include "platform/posix/PosixShell.h"
@@ -25,6 +26,7 @@ private:
     PosixLibraries libraries_;
     PosixRegistry registry_;
     PosixShell shell_;
+    PosixDiagnostics diagnostics_;
     Services services_;
 };
 

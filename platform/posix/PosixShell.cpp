@@ -76,6 +76,14 @@ std::u16string PosixShell::AnsiToWide(const std::string& text)
     return AnsiToUtf16(text);
 }
 
+std::optional<std::string> PosixShell::WideToAnsi(const std::u16string& text, size_t maxBytes)
+{
+    std::string ansi = Utf16ToAnsi(text);
+    if (ansi.size() + 1 > maxBytes)
+        return std::nullopt;
+    return ansi;
+}
+
 bool PosixShell::Open(const std::string& file, int)
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)

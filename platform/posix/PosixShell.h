@@ -18,6 +18,7 @@ public:
     void CoUninitialize() override;
     std::unique_ptr<ShellLink> CreateShellLink() override;
     std::u16string AnsiToWide(const std::string& text) override;
+    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override;
     bool Open(const std::string& file, int showCommand) override;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sys/Diagnostics.h"
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Registry.h"
 #include "platform/sys/Shell.h"
@@ -16,6 +17,7 @@ struct Services {
     Libraries* libraries = nullptr;
     Registry* registry = nullptr;
     Shell* shell = nullptr;
+    Diagnostics* diagnostics = nullptr;
 };
 
 }  // namespace sys

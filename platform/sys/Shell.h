@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sys {
@@ -35,6 +36,9 @@ public:
     virtual std::unique_ptr<ShellLink> CreateShellLink() = 0;
     // The system's ANSI code page text in UTF-16 (MultiByteToWideChar).
     virtual std::u16string AnsiToWide(const std::string& text) = 0;
+    // UTF-16 text in the ANSI code page (WideCharToMultiByte); nothing when
+    // it needs more than maxBytes bytes with its terminator.
+    virtual std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) = 0;
     // ShellExecuteA with the verb "open": a document, a script or an address.
     virtual bool Open(const std::string& file, int showCommand) = 0;
 };
