@@ -1,0 +1,17 @@
+#include "platform/posix/RegistryStore.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+// Loading any text must not crash, and what it loaded must save as text that
+// loads cleanly into the same store.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    sys::posix::RegistryStore store;
+    store.LoadText({reinterpret_cast<const char*>(data), size});
+    const std::string text = store.ToText();
+    sys::posix::RegistryStore again;
+    if (!again.LoadText(text) || again.ToText() != text)
+        std::abort();
+    return 0;
+}
