@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/Registry.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -11,20 +13,6 @@
 namespace sys::posix {
 
 enum class RegRoot { ClassesRoot, CurrentUser, LocalMachine, Users };
-
-// Value types by their Windows numbers; any other number is kept as it is.
-constexpr uint32_t kRegSz = 1;
-constexpr uint32_t kRegBinary = 3;
-constexpr uint32_t kRegDword = 4;
-
-struct RegValue {
-    uint32_t type = kRegSz;
-    // REG_SZ: the text without terminator; REG_DWORD: four bytes, little
-    // endian; any other type: the raw bytes.
-    std::string data;
-
-    bool operator==(const RegValue&) const = default;
-};
 
 // The stand-in registry: a tree of keys under the four roots. Key paths are
 // backslash-separated names below a root ("" is the root itself); an empty

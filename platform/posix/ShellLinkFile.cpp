@@ -1,5 +1,7 @@
 #include "platform/posix/ShellLinkFile.h"
 
+#include "platform/posix/Cp1252.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -25,29 +27,6 @@ constexpr uint32_t kLinkInfoHeaderSize = 0x1C;
 constexpr uint32_t kLinkInfoUnicodeHeaderSize = 0x24;
 constexpr uint32_t kVolumeIdAndLocalBasePath = 0x01;
 constexpr uint32_t kDriveFixed = 3;
-
-// ANSI text is Windows-1252, the code page of Western Windows systems. Bytes
-// 0x80-0x9F map to its characters (the five it leaves undefined to U+0081 and
-// so on, as Windows does), every other byte to the code point of its value, so
-// each byte has its own UTF-16 unit and texts go both ways unchanged. A unit
-// without a byte reads as '?', as WideCharToMultiByte would give.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t AnsiToUnit(unsigned char c)
-{
-    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t{c};
-}
-
-char UnitToAnsi(char16_t u)
-{
-    for (unsigned char c = 0x80; c < 0xA0; ++c)
-        if (kCp1252High[c - 0x80] == u)
-            return static_cast<char>(c);
-    return (u < 0x80 || (u >= 0xA0 && u < 0x100)) ? static_cast<char>(u) : '?';
-}
 
 void PutLe(std::string& out, uint32_t value, int bytes)
 {

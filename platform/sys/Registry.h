@@ -16,7 +16,8 @@ constexpr uint32_t kRegDword = 4;
 
 struct RegValue {
     uint32_t type = kRegSz;
-    std::string data;  // REG_SZ: the text without terminator; others: the raw bytes
+    std::string data;  // REG_SZ: the text without terminator; REG_DWORD: 4 bytes, little endian; others: raw
+    bool operator==(const RegValue&) const = default;
 };
 
 // The registry: keys named by backslash-separated paths below a root key,

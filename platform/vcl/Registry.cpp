@@ -4,8 +4,8 @@ std::string TRegistry::Resolve(const std::string& key) const
 {
     if (!key.empty() && key[0] == '\\')
         return key.substr(1);
-    if (current_ && !current_->empty())
-        return *current_ + "\\" + key;
+    if (open_ && !current_.empty())
+        return current_ + "\\" + key;
     return key;
 }
 
@@ -15,20 +15,21 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     if (!registry_.OpenKey(RootKey, path, canCreate, access_))
         return false;
     current_ = path;
+    open_ = true;
     return true;
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value)
 {
-    if (!current_ || !registry_.WriteString(RootKey, *current_, name, value))
+    if (!open_ || !registry_.WriteString(RootKey, current_, name, value))
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
 std::string TRegistry::ReadString(const std::string& name)
 {
-    if (!current_)
+    if (!open_)
         return "";
-    const auto value = registry_.ReadValue(RootKey, *current_, name);
+    const auto value = registry_.ReadValue(RootKey, current_, name);
     return value && value->type == sys::kRegSz ? value->data : "";
 }
 

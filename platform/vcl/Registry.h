@@ -3,7 +3,6 @@
 #include "platform/sys/Registry.h"
 #include "platform/vcl/Forms.h"
 
-#include <optional>
 #include <string>
 
 class ERegistryException : public Exception {
@@ -25,7 +24,7 @@ public:
     sys::RootKey RootKey = sys::RootKey::CurrentUser;
 
     bool OpenKey(const std::string& key, bool canCreate);
-    void CloseKey() { current_.reset(); }
+    void CloseKey() { open_ = false; }
     // Raises ERegistryException "Failed to set data for '<name>'" when the
     // value cannot be written, also when no key is open.
     void WriteString(const std::string& name, const std::string& value);
@@ -38,5 +37,6 @@ private:
 
     sys::Registry& registry_;
     sys::RegAccess access_;
-    std::optional<std::string> current_;
+    bool open_ = false;
+    std::string current_;  // the open key's path below the root
 };

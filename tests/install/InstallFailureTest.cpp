@@ -36,7 +36,7 @@ TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
 
 TEST_F(InstallFailure, ArchiveWithoutMembersStopsOnTheProgressPage)
 {
-    Install(MakeZip({}));
+    InstallArchive(MakeZip({}));
     EXPECT_EQ(world.view.messages, Errors({"INTERNAL ERROR E03"}));
     EXPECT_EQ(form->PageNumber, 6);
     EXPECT_FALSE(form->Btn1->Visible());
@@ -91,7 +91,7 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
         SCOPED_TRACE(c.what);
         Installer run;
         auto& [world, files, form, destination] = run;
-        run.Install(ArchiveOf(SampleContainers([&c](const std::string& base, std::string& bytes) {
+        run.InstallArchive(ArchiveOf(SampleContainers([&c](const std::string& base, std::string& bytes) {
             if (base == c.failing)
                 c.damage(bytes);
         })));
@@ -122,7 +122,7 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
 
 TEST_F(InstallFailure, MiddleFailureKeepsWhatWasUnpackedIntoSubfolders)
 {
-    Install(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
+    InstallArchive(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
         if (base == "editor")
             FlipByte(bytes, bytes.size() / 2);
     })));
@@ -144,7 +144,7 @@ TEST_F(InstallFailure, TopOfTheDestinationIsEmptiedOfHiddenAndReadOnlyFilesButNo
         world.WriteFile(destination + "\\" + name, "user data");
         files.SetAttributes(destination + "\\" + name, attributes);
     }
-    Install(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
+    InstallArchive(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
         if (base == "license")
             FlipByte(bytes, 20);
     })));

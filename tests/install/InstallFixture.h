@@ -23,7 +23,7 @@ struct Installer {
         form->Btn1->Click();
         ASSERT_EQ(form->PageNumber, 5);
     }
-    void Install(const std::string& archive)
+    void InstallArchive(const std::string& archive)
     {
         world.PutDistribution(archive);
         WalkToReadyPage();
@@ -37,7 +37,7 @@ struct Installer {
     }
     std::string Read(const std::string& relative) const { return world.ReadFile(destination + "\\" + relative); }
     bool Exists(const std::string& relative) const { return files.Exists(destination + "\\" + relative); }
-    std::optional<sys::RegValue> ClassesValue(const std::string& key) const
+    std::optional<sys::RegValue> ClassesValue(const std::string& key)
     {
         return world.services().registry->ReadValue(sys::RootKey::ClassesRoot, key, "");
     }

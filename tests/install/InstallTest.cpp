@@ -38,8 +38,9 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
         const std::string name = renamed.count(entry.targetName) ? renamed.at(entry.targetName) : entry.targetName;
         const std::string relative = entry.kind == 3 ? "plugin\\" + name : name;
         ASSERT_TRUE(Exists(relative)) << relative;
-        if (name != "orlisto.cfg")
+        if (name != "orlisto.cfg") {
             EXPECT_EQ(Read(relative), HostFile(entry.productFile)) << relative;
+        }
     }
     for (const char* folder : {"plugin", "videoclips", "projects", "sources", "sources\\audio", "sources\\logo",
                                "sources\\lyrics", "sources\\video"})

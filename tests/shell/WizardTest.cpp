@@ -91,8 +91,9 @@ TEST(Wizard, DestinationIsRefusedOnlyWhenEmpty)
         EXPECT_EQ(VisiblePage(*form), c.page) << "[" << c.path << "]";
         EXPECT_EQ(form->DPath->Text(), c.path);
         EXPECT_EQ(world.MessageTexts(), c.messages) << "[" << c.path << "]";
-        if (c.page == 5)
+        if (c.page == 5) {
             EXPECT_EQ(form->DD->Caption(), c.path);
+        }
         for (const auto& message : world.view.messages)
             EXPECT_EQ(message.kind, MessageKind::Information);
     }
