@@ -2,6 +2,7 @@
 
 #include "support/Distribution.h"
 #include "support/TestWorld.h"
+#include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
 
