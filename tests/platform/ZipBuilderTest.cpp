@@ -138,8 +138,7 @@ TEST_F(ZipFixture, MissingArchiveHasNoMembersAndNoMessage)
 
 TEST_F(ZipFixture, MissingUnzipLibraryIsReported)
 {
-    Open(MakeZip({{"license.cry", "x"}}));
-    std::filesystem::remove(world.Host("C:\\dist\\UnzDll.dll"));
+    world.WriteFile(kArchivePath, MakeZip({{"license.cry", "x"}}));
     TZipBuilder fresh(world.services(), [this](const std::string& text) { errors.push_back(text); });
     fresh.SetFileName(kArchivePath);
     EXPECT_EQ(fresh.Count(), 0);

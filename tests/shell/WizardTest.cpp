@@ -138,7 +138,7 @@ TEST(Wizard, MissingArchiveEndsTheProgramWithOneMessage)
         ASSERT_EQ(world.view.messages.size(), 1u);
         EXPECT_EQ(world.view.messages[0].kind, MessageKind::Information);
         EXPECT_EQ(world.view.messages[0].text, "INTERNAL ERROR E00");
-        EXPECT_EQ(world.view.messages[0].title, "Orlisto - setup");
+        EXPECT_EQ(world.view.messages[0].title, "Orlisto");  // no window yet: the application's title
         EXPECT_FALSE(std::filesystem::exists(world.root / "tmp" / "orlinst"));
     }
 }

@@ -64,9 +64,12 @@ std::string TestWorld::ReadFile(const std::string& windowsPath) const
 void TestWorld::PutDistribution(const std::string& archiveBytes) const
 {
     WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
-    for (const char* name : {"UnzDll.dll", "setup.exe"})
-        fs::copy_file(BuiltDistributionFile(name), Host(std::string("C:\\dist\\") + name),
-                      fs::copy_options::overwrite_existing);
+    // Copied beside and renamed over, so a library that is loaded keeps its file.
+    for (const char* name : {"UnzDll.dll", "setup.exe"}) {
+        const fs::path target = Host(std::string("C:\\dist\\") + name);
+        fs::copy_file(BuiltDistributionFile(name), target.string() + ".new", fs::copy_options::overwrite_existing);
+        fs::rename(target.string() + ".new", target);
+    }
 }
 
 void TestWorld::PutSampleDistribution() const

@@ -10,6 +10,9 @@
 
 std::string MakeZip(const std::vector<ZipMember>& members, const std::string& password, ZipCipher encryption)
 {
+    // libzip writes no file for an archive without members: the end record alone.
+    if (members.empty())
+        return std::string("PK\x05\x06", 4) + std::string(18, '\0');
     std::random_device random;
     const auto path = std::filesystem::temp_directory_path() / ("orlisto-zip-" + std::to_string(random()) + ".zip");
     int error = 0;

@@ -109,7 +109,16 @@ TEST_F(Uninstall, StartMenuFolderWithASubfolderStaysButLosesItsFiles)
 TEST_F(Uninstall, WithoutAUsableRecordNothingIsRemoved)
 {
     const std::pair<const char*, std::function<void(Uninstaller&)>> cases[] = {
-        {"second uninstall", [](Uninstaller& t) { t.form->Btn1->Click(); t.AwaitSelfRemoval(); t.StartInstalledCopy(); }},
+        {"second uninstall",
+         [](Uninstaller& t) {
+             t.form->Btn1->Click();
+             t.AwaitSelfRemoval();
+             // The user still has a copy of the setup program there.
+             ASSERT_TRUE(t.files.MakeDir(t.destination));
+             for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+                 ASSERT_TRUE(t.files.Copy(std::string("C:\\dist\\") + name, t.destination + "\\" + name));
+             t.StartInstalledCopy();
+         }},
         {"empty value",
          [](Uninstaller& t) {
              TIniFile(t.files, t.destination + "\\orlisto.cfg").WriteString("Common", "Install", "");
