@@ -121,7 +121,9 @@ void TForm1::CreateComponents()
         return image;
     };
     LMDLImage1 = logo("LMDLImage1", 120, 3);
+    LMDLImage1->OnClick = [this] { LMDLImage1Click(); };
     LMDLImage2 = logo("LMDLImage2", 256, 4);
+    LMDLImage2->OnClick = [this] { LMDLImage2Click(); };
 
     auto versionLabel = [this](const char* name, int left, TColor color) {
         auto* label = Make<TLabel>(MPanel10, name, left, 160, 94, 13);

@@ -40,6 +40,8 @@ void TForm1::FormShow()
 {
     WorkFolder = Sys().system->TempPath() + kWorkFolderName;
     StartMenuFolder = GetSpecialFolder(sys::kCsidlPrograms) + kProductMenuFolder;
+    ShowDirectXVersion();
+    ShowInternetExplorerVersion();
 }
 
 void TForm1::FormClose()

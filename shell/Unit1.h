@@ -66,6 +66,15 @@ public:
     void UninstallProduct();
     void StartSelfRemoval();
 
+    // Prerequisites: the DirectX version (COM result codes, see DirectXVersion.h)
+    // and the download pages behind the two logos.
+    int32_t DetectDirectXVersion(uint32_t* version, char* text, int size);
+    int32_t QueryDxDiagVersion(uint32_t* major, uint32_t* minor, char* letter);
+    int32_t ProbeLibraryVersions(uint32_t* major, uint32_t* minor, char* letter);
+    int32_t ReadFileVersion(const char* path, uint64_t* version);
+    void LMDLImage1Click();
+    void LMDLImage2Click();
+
 protected:
     void FormShow() override;
     void FormClose() override;
@@ -76,6 +85,8 @@ private:
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);
     void ShowPlain(const std::string& text);
+    void ShowDirectXVersion();
+    void ShowInternetExplorerVersion();
 };
 
 // The main window, for the whole run.
