@@ -2,6 +2,7 @@
 // target kind (1 byte), name length N (1), name (N), digest length M (1),
 // MD5 as hex text (M), then the content to the end.
 #include "cipher/ttmp.h"
+#include "install/PlainContainer.h"
 
 #include "cipher/EncipheredTexts.h"
 #include "platform/vcl/SysUtils.h"
@@ -67,6 +68,14 @@ std::optional<Header> ReadHeader(std::istream& in)
     return header;
 }
 
+// Describes a failure of the file system; always false.
+bool Fail(std::string* fileProblem, const std::string& text)
+{
+    if (fileProblem != nullptr)
+        *fileProblem = text;
+    return false;
+}
+
 std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& path)
 {
     auto in = files.OpenRead(path);
@@ -81,56 +90,9 @@ std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& pat
 
 }  // namespace
 
-bool ttmp::DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
-                                 std::string* fileProblem)
+bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem)
 {
-    auto problem = [fileProblem](const std::string& text) {
-        if (fileProblem != nullptr)
-            *fileProblem = text;
-        return false;
-    };
-    sys::Services& services = Form1->Sys();
     sys::FileSystem& files = *services.files;
-
-    char passphrase[1024];
-    std::strncpy(passphrase, DecipherText(EncContainerPassphrase), sizeof passphrase - 1);
-    passphrase[sizeof passphrase - 1] = '\0';
-
-    // The container deciphers into the temporary file; its key check, padding
-    // and MAC are checked, and a container failing any of them is refused
-    // before a product file is written.
-    {
-        auto temp = files.OpenWrite(tempPath);
-        if (!temp)
-            return problem("The temporary file " + tempPath + " cannot be created.");
-        auto container = files.OpenRead(containerPath);
-        if (!container) {
-            temp.reset();
-            files.Delete(tempPath);
-            return problem("The container file " + containerPath + " cannot be opened.");
-        }
-        bool deciphered = true;
-        try {
-            CryptoPP::FileSource(*container, true,
-                                 new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
-        } catch (const CryptoPP::FileSink::Err&) {
-            temp.reset();
-            files.Delete(tempPath);
-            return problem("The temporary file " + tempPath + " cannot be written.");
-        } catch (const CryptoPP::Exception&) {
-            deciphered = false;
-        }
-        temp->flush();
-        const bool written = temp->good();
-        container.reset();
-        temp.reset();
-        files.Delete(containerPath);
-        if (!deciphered || !written) {
-            files.Delete(tempPath);
-            return deciphered ? problem("The temporary file " + tempPath + " cannot be written.") : false;
-        }
-    }
-
     auto plain = files.OpenRead(tempPath);
     const std::optional<Header> header = plain ? ReadHeader(*plain) : std::nullopt;
     // The name comes from outside: only a plain file name may pick a target.
@@ -154,10 +116,58 @@ bool ttmp::DecipherContainerFile(const std::string& containerPath, const std::st
     plain.reset();
     files.Delete(tempPath);
     if (!copied)
-        return problem("The file " + *target + " cannot be written.");
+        return Fail(fileProblem, "The file " + *target + " cannot be written.");
 
     const std::optional<std::string> computed = Md5Hex(files, *target);
     if (!computed)
-        return problem("The unpacked file " + *target + " cannot be read.");
+        return Fail(fileProblem, "The unpacked file " + *target + " cannot be read.");
     return header->digest.size() == computed->size() && strcasecmp(header->digest.c_str(), computed->c_str()) == 0;
+}
+
+bool ttmp::DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
+                                 std::string* fileProblem)
+{
+    sys::Services& services = Form1->Sys();
+    sys::FileSystem& files = *services.files;
+
+    char passphrase[1024];
+    std::strncpy(passphrase, DecipherText(EncContainerPassphrase), sizeof passphrase - 1);
+    passphrase[sizeof passphrase - 1] = '\0';
+
+    // The container deciphers into the temporary file; its key check, padding
+    // and MAC are checked, and a container failing any of them is refused
+    // before a product file is written.
+    {
+        auto temp = files.OpenWrite(tempPath);
+        if (!temp)
+            return Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.");
+        auto container = files.OpenRead(containerPath);
+        if (!container) {
+            temp.reset();
+            files.Delete(tempPath);
+            return Fail(fileProblem, "The container file " + containerPath + " cannot be opened.");
+        }
+        bool deciphered = true;
+        try {
+            CryptoPP::FileSource(*container, true,
+                                 new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
+        } catch (const CryptoPP::FileSink::Err&) {
+            temp.reset();
+            files.Delete(tempPath);
+            return Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.");
+        } catch (const CryptoPP::Exception&) {
+            deciphered = false;
+        }
+        temp->flush();
+        const bool written = temp->good();
+        container.reset();
+        temp.reset();
+        files.Delete(containerPath);
+        if (!deciphered || !written) {
+            files.Delete(tempPath);
+            return deciphered ? Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.") : false;
+        }
+    }
+
+    return UnpackPlainContainer(services, tempPath, fileProblem);
 }

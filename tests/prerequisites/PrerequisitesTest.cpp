@@ -1,5 +1,6 @@
 #include "prerequisites/DirectXVersion.h"
 #include "support/Distribution.h"
+#include "support/Forwarding.h"
 #include "support/PeBuilder.h"
 #include "support/TestWorld.h"
 #include "support/ZipMaker.h"
@@ -265,26 +266,15 @@ TEST(PrerequisitesPage, InternetExplorerLabelFromTheRegistry)
 }
 
 // A shell that records what it is asked to open.
-class RecordingShell : public sys::Shell {
+class RecordingShell : public ForwardingShell {
 public:
-    explicit RecordingShell(sys::Shell& real) : real_(real) {}
+    using ForwardingShell::ForwardingShell;
     std::vector<std::string> opened;
-    sys::ComInit CoInitialize() override { return real_.CoInitialize(); }
-    void CoUninitialize() override { real_.CoUninitialize(); }
-    std::unique_ptr<sys::ShellLink> CreateShellLink() override { return real_.CreateShellLink(); }
-    std::u16string AnsiToWide(const std::string& text) override { return real_.AnsiToWide(text); }
-    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override
-    {
-        return real_.WideToAnsi(text, maxBytes);
-    }
     bool Open(const std::string& file, int) override
     {
         opened.push_back(file);
         return true;
     }
-
-private:
-    sys::Shell& real_;
 };
 
 TEST_F(Prerequisites, LogosOpenTheDownloadPagesAndTheWizardStays)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/sys/Services.h"
+
+#include <string>
+
+// Unpacks a deciphered container held in the temporary file: reads its
+// header, writes the content to the target the header names (the Windows
+// folder, the system folder, the "plugin" folder or the folder of the
+// temporary file, by a plain file name only), deletes the temporary file and
+// checks the MD5 of the target as it stands on disk. A failure of the file
+// system is described in fileProblem, when given.
+bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem);

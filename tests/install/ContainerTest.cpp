@@ -1,0 +1,148 @@
+#include "install/InstallFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPassphrase = SampleSecrets().containerPassphrase;
+const std::string kDigestFailure = SampleSecrets().digestFailureMessage;
+
+// The form as the install sequence leaves it before its first container:
+// folders made, archive component set up; then one container unpacked.
+struct ContainerWorld : Installer {
+    bool Unpack(const std::string& container)
+    {
+        world.PutDistribution(ArchiveOf({{"license", container}}));
+        form = world.Start();
+        form->DPath->SetText(destination);
+        for (const std::string& folder : {form->WorkFolder, destination, destination + "\\plugin"})
+            files.MakeDir(folder);
+        form->Zip->Password = SampleSecrets().archivePassword;
+        form->Zip->TempDir = form->WorkFolder;
+        form->Zip->ExtrBaseDir = form->WorkFolder;
+        form->Zip->ExtrOptions.insert(TExtrOption::ExtrOverWrite);
+        return form->UnpackContainer("license");
+    }
+    static std::string Container(int kind, const std::string& name, const std::string& content)
+    {
+        return EncipherContainer(PlainContainer(kind, name, Md5Hex(content), content), kPassphrase);
+    }
+    bool NothingLeftBehind()
+    {
+        return !files.Exists(destination + "\\xxx.tmp") && !files.Exists(form->WorkFolder + "license.cry");
+    }
+};
+
+struct Containers : ::testing::Test, ContainerWorld {};
+
+TEST_F(Containers, TargetKindsChooseTheFolder)
+{
+    const std::pair<int, std::string> cases[] = {
+        {0, destination + "\\f.dat"},          {4, destination + "\\f.dat"},
+        {255, destination + "\\f.dat"},        {3, destination + "\\plugin\\f.dat"},
+        {1, "C:\\windows\\f.dat"},             {2, "C:\\windows\\system32\\f.dat"},
+    };
+    for (const auto& [kind, target] : cases) {
+        ContainerWorld t;
+        EXPECT_TRUE(t.Unpack(Container(kind, "f.dat", "kind " + std::to_string(kind)))) << kind;
+        EXPECT_EQ(t.world.ReadFile(target), "kind " + std::to_string(kind)) << kind;
+        EXPECT_TRUE(t.NothingLeftBehind()) << kind;
+        EXPECT_EQ(t.form->Progress->Progress(), 1);
+    }
+}
+
+TEST_F(Containers, LowerCaseDigestAndEmptyContentAreAccepted)
+{
+    std::string digest = Md5Hex("content");
+    for (char& c : digest)
+        c = static_cast<char>(std::tolower(c));
+    EXPECT_TRUE(Unpack(EncipherContainer(PlainContainer(0, "a.txt", digest, "content"), kPassphrase)));
+    EXPECT_EQ(Read("a.txt"), "content");
+
+    ContainerWorld empty;
+    EXPECT_TRUE(empty.Unpack(Container(0, "empty.txt", "")));
+    EXPECT_TRUE(empty.Exists("empty.txt"));
+    EXPECT_EQ(empty.Read("empty.txt"), "");
+}
+
+TEST_F(Containers, ExistingTargetAndTemporaryFileAreReplaced)
+{
+    ASSERT_TRUE(files.MakeDir(destination));
+    world.WriteFile(destination + "\\a.txt", "old content that is longer than the new");
+    world.WriteFile(destination + "\\xxx.tmp", std::string(100000, 'z'));
+    EXPECT_TRUE(Unpack(Container(0, "a.txt", "new")));
+    EXPECT_EQ(Read("a.txt"), "new");
+    EXPECT_TRUE(NothingLeftBehind());
+}
+
+TEST_F(Containers, ReadOnlyTargetIsJudgedByWhatStandsThere)
+{
+    for (const std::string existing : {"content", "old"}) {
+        ContainerWorld t;
+        ASSERT_TRUE(t.files.MakeDir(t.destination));
+        t.world.WriteFile(t.destination + "\\a.txt", existing);
+        t.files.SetAttributes(t.destination + "\\a.txt", sys::kAttrReadOnly);
+        EXPECT_EQ(t.Unpack(Container(0, "a.txt", "content")), existing == "content");
+        EXPECT_EQ(t.Read("a.txt"), existing);
+        EXPECT_EQ(t.world.MessageTexts().empty(), existing == "content");
+    }
+}
+
+TEST_F(Containers, RefusedContainersWriteNothing)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"parent folder", Container(0, "..\\evil.txt", "evil")},
+        {"slash", Container(0, "sub/evil.txt", "evil")},
+        {"drive", Container(1, "C:evil.txt", "evil")},
+        {"control character", Container(0, "evil\n.txt", "evil")},
+        {"empty name", Container(0, "", "evil")},
+        {"dot dot", Container(3, "..", "evil")},
+        {"other passphrase", EncipherContainer(PlainContainer(0, "evil.txt", Md5Hex("evil"), "evil"), "other")},
+        {"damaged", [] {
+             std::string c = Container(0, "evil.txt", "evil");
+             c[c.size() / 2] ^= 1;
+             return c;
+         }()},
+        {"header cut short", EncipherContainer(std::string("\x00\x08" "evi", 5), kPassphrase)},
+        {"digest cut short", EncipherContainer(std::string("\x00\x04" "evil\x20" "0123", 11), kPassphrase)},
+        {"not enciphered", PlainContainer(0, "evil.txt", Md5Hex("evil"), "evil")},
+    };
+    for (const auto& [what, container] : cases) {
+        ContainerWorld t;
+        EXPECT_FALSE(t.Unpack(container)) << what;
+        EXPECT_EQ(t.world.MessageTexts(), std::vector<std::string>{kDigestFailure}) << what;
+        EXPECT_TRUE(t.NothingLeftBehind()) << what;
+        for (const auto& entry : fs::recursive_directory_iterator(t.world.root / "drive_c"))
+            EXPECT_EQ(entry.path().filename().string().find("evi"), std::string::npos) << what << entry.path();
+    }
+}
+
+TEST_F(Containers, MissingMemberStepsTheGaugeAndSaysE01)
+{
+    world.PutDistribution(ArchiveOf({{"readme", Container(0, "readme.txt", "x")}}));
+    form = world.Start();
+    form->DPath->SetText(destination);
+    files.MakeDir(form->WorkFolder);
+    form->Zip->Password = SampleSecrets().archivePassword;
+    form->Zip->ExtrBaseDir = form->WorkFolder;
+    EXPECT_FALSE(form->UnpackContainer("license"));
+    EXPECT_EQ(form->Progress->Progress(), 1);
+    EXPECT_EQ(world.MessageTexts(), std::vector<std::string>{"INTERNAL ERROR E01"});
+}
+
+TEST_F(Containers, TemporaryFileThatCannotBeMadeIsNamed)
+{
+    world.PutDistribution(ArchiveOf({{"license", Container(0, "a.txt", "x")}}));
+    form = world.Start();
+    destination = "C:\\Missing";
+    form->DPath->SetText(destination);
+    files.MakeDir(form->WorkFolder);
+    form->Zip->Password = SampleSecrets().archivePassword;
+    form->Zip->ExtrBaseDir = form->WorkFolder;
+    EXPECT_FALSE(form->UnpackContainer("license"));
+    ASSERT_EQ(world.view.messages.size(), 1u);
+    EXPECT_EQ(world.view.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(world.view.messages[0].text, "The temporary file C:\\Missing\\xxx.tmp cannot be created.");
+}
+
+}  // namespace

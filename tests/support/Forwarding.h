@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/sys/Services.h"
+
+#include <istream>
+#include <ostream>
+
+// Services that pass every call on to the real ones; a test overrides the
+// one call whose fault it injects (a full disk, a refused registry value,
+// COM already initialised), which the real services cannot produce on demand.
+
+class ForwardingFileSystem : public sys::FileSystem {
+public:
+    explicit ForwardingFileSystem(sys::FileSystem& real) : real_(real) {}
+    bool MakeDir(const std::string& path) override { return real_.MakeDir(path); }
+    bool RemoveDir(const std::string& path) override { return real_.RemoveDir(path); }
+    uint32_t GetAttributes(const std::string& path) override { return real_.GetAttributes(path); }
+    bool SetAttributes(const std::string& path, uint32_t attributes) override
+    {
+        return real_.SetAttributes(path, attributes);
+    }
+    bool Delete(const std::string& path) override { return real_.Delete(path); }
+    bool Move(const std::string& from, const std::string& to) override { return real_.Move(from, to); }
+    bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
+    std::vector<sys::FoundFile> List(const std::string& pattern) override { return real_.List(pattern); }
+    std::unique_ptr<std::istream> OpenRead(const std::string& path) override { return real_.OpenRead(path); }
+    std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override { return real_.OpenWrite(path); }
+    bool ReplaceAtomically(const std::string& path, const std::string& bytes) override
+    {
+        return real_.ReplaceAtomically(path, bytes);
+    }
+
+private:
+    sys::FileSystem& real_;
+};
+
+class ForwardingRegistry : public sys::Registry {
+public:
+    explicit ForwardingRegistry(sys::Registry& real) : real_(real) {}
+    bool OpenKey(sys::RootKey root, const std::string& path, bool create, sys::RegAccess access) override
+    {
+        return real_.OpenKey(root, path, create, access);
+    }
+    bool WriteString(sys::RootKey root, const std::string& path, const std::string& name,
+                     const std::string& value) override
+    {
+        return real_.WriteString(root, path, name, value);
+    }
+    std::optional<sys::RegValue> ReadValue(sys::RootKey root, const std::string& path,
+                                           const std::string& name) override
+    {
+        return real_.ReadValue(root, path, name);
+    }
+    bool DeleteKey(sys::RootKey root, const std::string& path) override { return real_.DeleteKey(root, path); }
+
+private:
+    sys::Registry& real_;
+};
+
+class ForwardingShell : public sys::Shell {
+public:
+    explicit ForwardingShell(sys::Shell& real) : real_(real) {}
+    sys::ComInit CoInitialize() override { return real_.CoInitialize(); }
+    void CoUninitialize() override { real_.CoUninitialize(); }
+    std::unique_ptr<sys::ShellLink> CreateShellLink() override { return real_.CreateShellLink(); }
+    std::u16string AnsiToWide(const std::string& text) override { return real_.AnsiToWide(text); }
+    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override
+    {
+        return real_.WideToAnsi(text, maxBytes);
+    }
+    bool Open(const std::string& file, int showCommand) override { return real_.Open(file, showCommand); }
+
+private:
+    sys::Shell& real_;
+};
