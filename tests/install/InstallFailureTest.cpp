@@ -1,4 +1,5 @@
 #include "install/InstallFixture.h"
+#include "support/Forwarding.h"
 
 namespace {
 
@@ -150,6 +151,102 @@ TEST_F(InstallFailure, TopOfTheDestinationIsEmptiedOfHiddenAndReadOnlyFilesButNo
     })));
     for (const auto& [name, attributes] : left)
         EXPECT_EQ(Exists(name), attributes == sys::kAttrSystem) << name;
+}
+
+// A disk that takes no new file beside the record.
+class RecordRefused : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool ReplaceAtomically(const std::string& path, const std::string& bytes) override
+    {
+        return path.find("orlisto.cfg") == std::string::npos && ForwardingFileSystem::ReplaceAtomically(path, bytes);
+    }
+};
+
+TEST_F(InstallFailure, RecordThatCannotBeWrittenStopsBeforeTheFinishedPage)
+{
+    RecordRefused refusing(*world.services().files);
+    world.services().files = &refusing;
+    InstallSample();
+    EXPECT_EQ(world.view.messages, Errors({"Unable to write to " + destination + "\\orlisto.cfg"}));
+    EXPECT_EQ(form->PageNumber, 6);
+    EXPECT_FALSE(form->Btn1->Visible());
+    // Everything before the record was done; the shipped configuration is untouched.
+    EXPECT_TRUE(Exists("setup.exe"));
+    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).size(), 5u);
+    EXPECT_EQ(Read("orlisto.cfg").find("Install="), std::string::npos);
+}
+
+// A registry in which no value can be written, as for a user who may not.
+class ValuesRefused : public ForwardingRegistry {
+public:
+    using ForwardingRegistry::ForwardingRegistry;
+    bool WriteString(sys::RootKey, const std::string&, const std::string&, const std::string&) override
+    {
+        return false;
+    }
+};
+
+TEST_F(InstallFailure, RegistryThatRefusesAValueEndsTheSequence)
+{
+    ValuesRefused registry(*world.services().registry);
+    world.services().registry = &registry;
+    InstallSample();
+    EXPECT_EQ(world.view.messages, Errors({"Failed to set data for ''"}));
+    EXPECT_EQ(form->PageNumber, 6);
+    EXPECT_TRUE(Exists("orlisto.exe"));
+    EXPECT_FALSE(Exists("setup.exe"));
+    EXPECT_FALSE(files.Exists(form->StartMenuFolder + "Orlisto.LNK"));
+    EXPECT_EQ(Read("orlisto.cfg").find("Install="), std::string::npos);
+}
+
+class ComState : public ForwardingShell {
+public:
+    ComState(sys::Shell& real, sys::ComInit result) : ForwardingShell(real), result_(result) {}
+    sys::ComInit CoInitialize() override { return result_; }
+    int uninitialised = 0;
+    void CoUninitialize() override { ++uninitialised; }
+
+private:
+    sys::ComInit result_;
+};
+
+TEST(InstallComFailure, EachShortcutSaysWhyAndMakesNoLink)
+{
+    // Balanced for each shortcut, and once for the DirectX detection when the window was shown.
+    const std::tuple<sys::ComInit, const char*, int> cases[] = {
+        {sys::ComInit::AlreadyInitialised, "COM already initialized", 6},
+        {sys::ComInit::Failed, "COM library could not initialize", 0},
+    };
+    for (const auto& [result, text, uninitialised] : cases) {
+        Installer run;
+        ComState shell(*run.world.services().shell, result);
+        run.world.services().shell = &shell;
+        run.InstallSample();
+        EXPECT_EQ(run.world.view.messages,
+                  std::vector<HeadlessView::Message>(5, {MessageKind::Plain, "Orlisto - setup", text}));
+        EXPECT_EQ(shell.uninitialised, uninitialised);
+        EXPECT_TRUE(run.files.DirectoryExists(run.form->StartMenuFolder));
+        EXPECT_TRUE(sys::FindFiles(run.files, run.form->StartMenuFolder + "*.*", 35).empty());
+        // The install itself completes.
+        EXPECT_EQ(run.form->PageNumber, 7);
+        EXPECT_NE(run.Read("orlisto.cfg").find("Install="), std::string::npos);
+    }
+}
+
+TEST_F(InstallFailure, LinkNameTooLongForTheShellMakesNoLink)
+{
+    world.PutSampleDistribution();
+    WalkToReadyPage();
+    form->Btn1->Click();
+    ASSERT_EQ(form->PageNumber, 7);
+    const std::string folder = form->StartMenuFolder;
+    const std::string fits(259 - folder.size() - 4, 'n');
+    form->MakeShortcut("readme.txt", fits, "");
+    EXPECT_TRUE(files.Exists(folder + fits + ".LNK"));
+    form->MakeShortcut("readme.txt", fits + "n", "");
+    EXPECT_FALSE(files.Exists(folder + fits + "n.LNK"));
+    EXPECT_TRUE(world.view.messages.empty());
 }
 
 }  // namespace
