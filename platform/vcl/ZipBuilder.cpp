@@ -152,6 +152,7 @@ void TZipBuilder::Extract()
     if (!open)
         return;
     const int64_t count = open->api->count(open->archive);
+    bool matched = false;
     for (int64_t i = 0; i < count; ++i) {
         char raw[1024] = {};
         if (open->api->name(open->archive, i, raw, sizeof raw) != 0)
@@ -159,12 +160,19 @@ void TZipBuilder::Extract()
         const std::string name = raw;
         if (!MatchesSpec(name, FSpecArgs))
             continue;
+        matched = true;
         if (!IsPlainMemberName(name)) {
             showError_("The archive member \"" + name + "\" has a name that is not a plain file name; it was not extracted.");
             continue;
         }
         if (ExtractMember(*open, i, name))
             ++extractedCount_;
+    }
+    if (!matched) {
+        std::string names;
+        for (const std::string& spec : FSpecArgs)
+            names += (names.empty() ? "" : ", ") + spec;
+        showError_("The archive " + fileName_ + " holds no member named " + names + ".");
     }
 }
 

@@ -127,7 +127,9 @@ TEST_F(Containers, MissingMemberStepsTheGaugeAndSaysE01)
     form->Zip->ExtrBaseDir = form->WorkFolder;
     EXPECT_FALSE(form->UnpackContainer("license"));
     EXPECT_EQ(form->Progress->Progress(), 1);
-    EXPECT_EQ(world.MessageTexts(), std::vector<std::string>{"INTERNAL ERROR E01"});
+    ASSERT_EQ(world.MessageTexts().size(), 2u);  // the archive component's own, then the program's
+    EXPECT_NE(world.MessageTexts()[0].find("license.cry"), std::string::npos);
+    EXPECT_EQ(world.MessageTexts()[1], "INTERNAL ERROR E01");
 }
 
 TEST_F(Containers, TemporaryFileThatCannotBeMadeIsNamed)

@@ -67,10 +67,12 @@ TEST_F(ZipFixture, WrongPasswordExtractsNothingAndKeepsTheOldFile)
     }
 }
 
-TEST_F(ZipFixture, MissingMemberExtractsNothing)
+TEST_F(ZipFixture, MissingMemberExtractsNothingAndSaysSo)
 {
     Open(MakeZip({{"license.cry", "x"}}));
     EXPECT_EQ(ExtractOne("readme.cry"), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("readme.cry"), std::string::npos);
 }
 
 TEST_F(ZipFixture, ExistingFileIsKeptWithoutOverwrite)
