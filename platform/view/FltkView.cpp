@@ -1,0 +1,183 @@
+#include "platform/view/FltkView.h"
+
+#include "platform/vcl/Forms.h"
+#include "platform/view/FltkWidgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_ask.H>
+#include <FL/x.H>
+
+namespace {
+
+// The main window; closing it by its close box closes the form. Escape,
+// which closes an FLTK window by default, does nothing here.
+class FormWindow : public Fl_Double_Window {
+public:
+    FormWindow(TForm& form, const Fl_RGB_Image* icon)
+        : Fl_Double_Window(form.Width(), form.Height()), form_(form)
+    {
+        copy_label(form.Caption().c_str());
+        size_range(form.Width(), form.Height(), form.Width(), form.Height());  // fixed size
+        position((Fl::w() - form.Width()) / 2, (Fl::h() - form.Height()) / 2);
+        color(ToFlColor(form.Color()));
+        if (icon != nullptr)
+            this->icon(icon);
+        callback([](Fl_Widget*, void* data) {
+            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+                return;
+            static_cast<TForm*>(data)->Close();
+        }, &form_);
+    }
+
+private:
+    TForm& form_;
+};
+
+}  // namespace
+
+FltkView::FltkView(Folders folders, PictureSource pictures)
+    : folders_(std::move(folders)), pictureSource_(std::move(pictures))
+{
+}
+
+FltkView::~FltkView() = default;
+
+bool FltkView::OpenDisplay()
+{
+    if (fl_display != nullptr)
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    fl_open_display(display);
+    return true;
+}
+
+const Fl_RGB_Image* FltkView::Picture(const TForm& form, int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= form.Pictures.size())
+        return nullptr;
+    pictures_.resize(form.Pictures.size());
+    auto& picture = pictures_[static_cast<size_t>(index)];
+    if (!picture)
+        picture = DecodePicture(pictureSource_(form.Pictures[static_cast<size_t>(index)]));
+    return picture.get();
+}
+
+void FltkView::Build(TForm& form)
+{
+    form_ = &form;
+    icon_ = DecodePicture(pictureSource_("window-icon.png"));
+    window_ = std::make_unique<FormWindow>(form, icon_.get());
+    for (TControl* control : form.Controls())
+        Add(*control, 0, 0);
+    window_->end();
+}
+
+// Creates the widget of a control and, below it, of its controls; places
+// are relative to the parent in the model and to the window in FLTK.
+void FltkView::Add(TControl& control, int parentX, int parentY)
+{
+    const int x = parentX + control.Left(), y = parentY + control.Top();
+    TForm& form = *control.Form();
+    ControlWidget* widget = nullptr;
+    if (auto* panel = dynamic_cast<TLMDBackPanel*>(&control)) {
+        auto* group = new PanelWidget(*panel, x, y, Picture(form, panel->Picture));
+        for (TControl* child : control.Controls())
+            Add(*child, x, y);
+        group->end();
+        widget = group;
+    } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+        widget = new LabelWidget(*label, x, y);
+    } else if (auto* button = dynamic_cast<TLMDMMButton*>(&control)) {
+        widget = new FaceButton(*button, x, y, Picture(form, button->FacePicture), Picture(form, button->DownPicture));
+    } else if (auto* group = dynamic_cast<TRadioGroup*>(&control)) {
+        widget = new RadioGroupWidget(*group, x, y);
+    } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+        widget = new MemoWidget(*memo, x, y);
+    } else if (auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control)) {
+        widget = new BrowseEditWidget(*edit, x, y, [this](const std::string& start) { return BrowseForFolder(start); });
+    } else if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
+        widget = new GaugeWidget(*gauge, x, y);
+    } else if (auto* image = dynamic_cast<TLMDLImage*>(&control)) {
+        widget = new ImageWidget(*image, x, y, Picture(form, image->Picture));
+    }
+    if (widget == nullptr)
+        return;
+    if (!control.Visible())
+        widget->Widget().hide();
+    widgets_[&control] = widget;
+}
+
+void FltkView::Changed(TControl& control)
+{
+    if (!window_)
+        return;  // not built yet: the build reads the whole model
+    if (&control == form_) {
+        if (form_->Closed())
+            window_->hide();
+        else
+            window_->copy_label(form_->Caption().c_str());
+        return;
+    }
+    auto found = widgets_.find(&control);
+    if (found == widgets_.end())
+        return;
+    Fl_Widget& widget = found->second->Widget();
+    found->second->Sync();
+    if (control.Visible())
+        widget.show();
+    else
+        widget.hide();
+    // Labels are transparent: what lies below them must be drawn again too.
+    window_->redraw();
+    // The install moves the gauge without returning to the loop: draw now.
+    if (dynamic_cast<TCGauge*>(&control) != nullptr && window_->shown())
+        Fl::flush();
+}
+
+void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std::string& text)
+{
+    if (!OpenDisplay())
+        return;
+    fl_message_title(title.c_str());
+    fl_close = "OK";
+    Fl_Widget* icon = fl_message_icon();
+    icon->labeltype(kind == MessageKind::Plain ? FL_NO_LABEL : FL_NORMAL_LABEL);
+    icon->box(kind == MessageKind::Plain ? FL_NO_BOX : FL_THIN_UP_BOX);
+    icon->labelcolor(kind == MessageKind::Error ? FL_RED : FL_BLUE);
+    // The text is shown as it stands, never read as a format.
+    if (kind == MessageKind::Error)
+        fl_alert("%s", text.c_str());
+    else
+        fl_message("%s", text.c_str());
+}
+
+std::optional<std::string> FltkView::BrowseForFolder(const std::string& start)
+{
+    Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+    chooser.title("Destination directory");
+    if (auto host = folders_.toHost(start))
+        chooser.directory(host->c_str());
+    if (chooser.show() != 0 || chooser.filename() == nullptr || *chooser.filename() == '\0')
+        return std::nullopt;
+    return folders_.toWindows(chooser.filename());
+}
+
+void FltkView::Run(TForm& form)
+{
+    Build(form);
+    window_->show();
+    while (!form.Closed() && Fl::wait() > 0) {
+    }
+    if (!form.Closed())
+        form.Close();
+    // The widgets draw from the form, which ends after the loop.
+    window_->hide();
+    widgets_.clear();
+    window_.reset();
+    form_ = nullptr;
+    Fl::flush();
+}
