@@ -1,0 +1,281 @@
+#include "screen/Screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+Rgb Image::At(int x, int y) const
+{
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+void Image::SavePng(const std::filesystem::path& file) const
+{
+    std::filesystem::create_directories(file.parent_path());
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr))
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Output of a command whose exit status does not matter (xdotool search
+// fails when it finds nothing).
+std::string Output(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        throw std::runtime_error("cannot run " + command);
+    std::string output;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), n);
+    return output;
+}
+
+Image ToImage(XImage* x)
+{
+    if (x == nullptr)
+        throw std::runtime_error("cannot capture the window");
+    Image image{x->width, x->height, {}};
+    image.rgb.reserve(static_cast<size_t>(x->width * x->height * 3));
+    for (int y = 0; y < x->height; ++y)
+        for (int col = 0; col < x->width; ++col) {
+            const unsigned long pixel = XGetPixel(x, col, y);
+            image.rgb.push_back(static_cast<uint8_t>((pixel & x->red_mask) >> 16));
+            image.rgb.push_back(static_cast<uint8_t>((pixel & x->green_mask) >> 8));
+            image.rgb.push_back(static_cast<uint8_t>(pixel & x->blue_mask));
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+}  // namespace
+
+std::string Run(const std::string& command)
+{
+    const std::string output = Output(command + "; echo \"exit=$?\"");
+    const size_t mark = output.rfind("exit=");
+    if (mark == std::string::npos || output.compare(mark, 7, "exit=0\n") != 0)
+        throw std::runtime_error("command failed: " + command + "\n" + output);
+    return output.substr(0, mark);
+}
+
+VirtualDisplay::VirtualDisplay()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        throw std::runtime_error("pipe");
+    server_ = fork();
+    if (server_ == 0) {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    // Xvfb writes its display number once it accepts clients.
+    pollfd wait{ready[0], POLLIN, 0};
+    std::string number;
+    char c;
+    while (poll(&wait, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    if (number.empty())
+        throw std::runtime_error("Xvfb did not start (is it installed?)");
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+    display_ = XOpenDisplay(name_.c_str());
+    if (display_ == nullptr)
+        throw std::runtime_error("cannot open display " + name_);
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+std::vector<unsigned long> VirtualDisplay::Windows(const std::string& title) const
+{
+    std::istringstream ids(Output("xdotool search --onlyvisible --name " + Quoted("^" + title + "$") + " 2>/dev/null"));
+    std::vector<unsigned long> windows;
+    for (unsigned long id; ids >> id;)
+        windows.push_back(id);
+    return windows;
+}
+
+std::vector<unsigned long> VirtualDisplay::WaitForWindows(const std::string& title, size_t count) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        auto windows = Windows(title);
+        if (windows.size() == count || std::chrono::steady_clock::now() > deadline)
+            return windows;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+Image VirtualDisplay::Capture(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    return ToImage(XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap));
+}
+
+Image VirtualDisplay::CaptureScreen() const
+{
+    return Capture(DefaultRootWindow(display_));
+}
+
+Image VirtualDisplay::WaitForChange(unsigned long window, const Image& before) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    Image now = Capture(window);
+    while (now == before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+        now = Capture(window);
+    }
+    // Settled when two captures a little apart agree.
+    for (;;) {
+        std::this_thread::sleep_for(150ms);
+        Image later = Capture(window);
+        if (later == now || std::chrono::steady_clock::now() > deadline)
+            return later;
+        now = std::move(later);
+    }
+}
+
+VirtualDisplay::Geometry VirtualDisplay::GeometryOf(unsigned long window) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, window, &attributes);
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(display_, window, &hints, &supplied);
+    const bool fixed = (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
+                       hints.min_width == hints.max_width && hints.min_height == hints.max_height &&
+                       hints.min_width == attributes.width && hints.min_height == attributes.height;
+    return {attributes.width, attributes.height, fixed};
+}
+
+void VirtualDisplay::Click(unsigned long window, int x, int y) const
+{
+    Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+        std::to_string(y) + " click 1");
+}
+
+void VirtualDisplay::Keys(const std::vector<std::string>& keys) const
+{
+    std::string command = "xdotool key";
+    for (const std::string& key : keys)
+        command += " " + Quoted(key);
+    Run(command);
+}
+
+void VirtualDisplay::Type(const std::string& text) const
+{
+    Run("xdotool type --delay 10 " + Quoted(text));
+}
+
+Process::Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string variable = *e;
+        if (!environment.contains(variable.substr(0, variable.find('='))))
+            variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment)
+        variables.push_back(name + "=" + value);
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> result;
+        for (std::string& text : texts)
+            result.push_back(text.data());
+        result.push_back(nullptr);
+        return result;
+    };
+    std::vector<char*> argp = pointers(argv), envp = pointers(variables);
+    pid_ = fork();
+    if (pid_ == 0) {
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    if (pid_ < 0)
+        throw std::runtime_error("cannot start " + program.string());
+}
+
+Process::~Process()
+{
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Process::Running()
+{
+    if (exitCode_ || pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return exitCode_;
+}

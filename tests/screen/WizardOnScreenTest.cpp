@@ -1,0 +1,226 @@
+// The real setup program in a window on a virtual display, driven by mouse
+// and keyboard events as a user drives it. Screenshots of every page are kept
+// in the build's screenshots folder.
+// GoogleTest comes first: the toolkit's headers bring in X11's macros.
+#include <gtest/gtest.h>
+
+#include "screen/Screen.h"
+#include "support/TestWorld.h"
+
+#include "platform/view/Artwork.h"
+#include "platform/view/FltkWidgets.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kTitle[] = "Orlisto - setup";
+const std::filesystem::path kShots = ORLISTO_SCREENSHOT_DIR;
+
+// Places in the window, from the form description.
+constexpr int kNextX = 435, kNextY = 291;
+constexpr int kExitX = 515, kExitY = 291;
+constexpr int kPanelX = 157, kPanelY = 41;
+constexpr int kPathX = kPanelX + 24 + 280, kPathY = kPanelY + 96 + 10;
+
+constexpr Rgb kPanel{71, 78, 86};
+constexpr Rgb kMemo{91, 101, 111};
+constexpr Rgb kEdit{122, 133, 146};
+constexpr Rgb kBevelShadow{128, 128, 128};
+
+Rgb PixelOf(const Fl_RGB_Image& picture, int x, int y)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(picture.data()[0]);
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(picture.w()) + static_cast<size_t>(x)) *
+                     static_cast<size_t>(picture.d());
+    return {data[i], data[i + 1], data[i + 2]};
+}
+
+// Pixels in a rectangle that are close to a colour (text is antialiased).
+int CountNear(const Image& image, int left, int top, int width, int height, Rgb color)
+{
+    auto near = [](uint8_t a, uint8_t b) { return (a > b ? a - b : b - a) <= 6; };
+    int count = 0;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const Rgb p = image.At(x, y);
+            count += near(p.r, color.r) && near(p.g, color.g) && near(p.b, color.b) ? 1 : 0;
+        }
+    return count;
+}
+
+// Pixels of the window's area that differ from the background picture.
+int DifferFromBackground(const Image& image, int left, int top, int right, int bottom)
+{
+    static const Picture background = DecodePicture(Artwork("background.png"));
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += image.At(x, y) == PixelOf(*background, x, y) ? 0 : 1;
+    return count;
+}
+
+// What marks a page on screen: a pixel of its own colour.
+struct Mark {
+    int x, y;
+    Rgb color;
+};
+
+bool Shows(const Image& image, const Mark& mark)
+{
+    return image.At(mark.x, mark.y) == mark.color;
+}
+
+const Mark kLicenceMemo{kPanelX + 8 + 1, kPanelY + 24 + 100, kMemo};
+const Mark kPrerequisitesWithoutBevel{kPanelX, kPanelY + 100, kPanel};
+const Mark kDestinationField{kPathX, kPathY, kEdit};
+const Mark kGaugeFrame{kPanelX + 32 + 100, kPanelY + 96, Rgb{0, 0, 0}};
+
+class WizardOnScreen : public testing::Test {
+protected:
+    static void SetUpTestSuite() { display = new VirtualDisplay; }
+    static void TearDownTestSuite()
+    {
+        delete display;
+        display = nullptr;
+    }
+
+    // Starts a setup program of this world, in a window on the virtual display.
+    std::unique_ptr<Process> Start(const std::string& program, const std::vector<std::string>& arguments = {})
+    {
+        return std::make_unique<Process>(world.Host(program), arguments,
+                                         std::map<std::string, std::string>{{"ORLISTO_WINROOT", world.root.string()},
+                                                                            {"TMPDIR", (world.root / "tmp").string()},
+                                                                            {"ORLISTO_VIEW", "window"}});
+    }
+
+    unsigned long MainWindow()
+    {
+        const auto windows = display->WaitForWindows(kTitle, 1);
+        if (windows.size() != 1)
+            throw std::runtime_error("expected one window titled " + std::string(kTitle));
+        return windows[0];
+    }
+
+    // Clicks and returns the window once it has changed and settled.
+    Image ClickAndSettle(unsigned long window, int x, int y, const std::string& shot)
+    {
+        const Image before = display->Capture(window);
+        display->Click(window, x, y);
+        Image after = display->WaitForChange(window, before);
+        after.SavePng(kShots / (shot + ".png"));
+        return after;
+    }
+
+    static VirtualDisplay* display;
+    TestWorld world;
+};
+
+VirtualDisplay* WizardOnScreen::display = nullptr;
+
+TEST_F(WizardOnScreen, WelcomePageIsDrawnAsDescribed)
+{
+    world.PutSampleDistribution();
+    auto program = Start("C:\\dist\\setup.exe");
+    const unsigned long window = MainWindow();
+    const Image page = display->WaitForChange(window, Image{});
+    page.SavePng(kShots / "01-welcome.png");
+
+    const VirtualDisplay::Geometry geometry = display->GeometryOf(window);
+    EXPECT_EQ(geometry.width, 560);
+    EXPECT_EQ(geometry.height, 310);
+    EXPECT_TRUE(geometry.fixedSize);
+
+    // The background picture around the page area: the film strip and the top band.
+    EXPECT_EQ(DifferFromBackground(page, 0, 0, 150, 310), 0);
+    EXPECT_EQ(DifferFromBackground(page, 150, 0, 560, kPanelY - 4), 0);
+    // The page panel: its colour, and its lowered bevel (shadow left and above, light right and below).
+    EXPECT_EQ(page.At(kPanelX + 300, kPanelY + 200), kPanel);
+    EXPECT_EQ(page.At(kPanelX, kPanelY + 100), kBevelShadow);
+    EXPECT_EQ(page.At(kPanelX + 100, kPanelY), kBevelShadow);
+    EXPECT_EQ(page.At(kPanelX + 395, kPanelY + 100), (Rgb{255, 255, 255}));
+    // White text of the welcome line on the panel, silver of the version line on the background.
+    EXPECT_GT(CountNear(page, kPanelX + 24, kPanelY + 56, 200, 13, Rgb{255, 255, 255}), 20);
+    EXPECT_EQ(CountNear(page, kPanelX + 24, kPanelY + 56 + 20, 200, 2, Rgb{255, 255, 255}), 0);
+    EXPECT_GT(CountNear(page, 161, 283, 140, 13, Rgb{192, 192, 192}), 20);
+    // The Next button's face picture beside its caption.
+    const Picture face = DecodePicture(Artwork("button-face.png"));
+    EXPECT_EQ(page.At(400 + 4, 277 + 4), PixelOf(*face, 4, 4));
+    EXPECT_EQ(page.At(400 + 4, 277 + 24), PixelOf(*face, 4, 24));
+
+    display->Click(window, kExitX, kExitY);
+    EXPECT_EQ(program->Wait(10s), 0);
+}
+
+TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
+{
+    world.PutSampleDistribution();
+    auto program = Start("C:\\dist\\setup.exe");
+    const unsigned long window = MainWindow();
+    display->WaitForChange(window, Image{}).SavePng(kShots / "01-welcome.png");
+
+    ClickAndSettle(window, kNextX, kNextY, "02-action");
+    EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "03-licence"), kLicenceMemo));
+    EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "04-prerequisites"), kPrerequisitesWithoutBevel));
+    EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "05-destination"), kDestinationField));
+
+    // An empty destination is refused with a message box, which the user answers.
+    display->Click(window, kPathX, kPathY);
+    display->Keys({"ctrl+a", "BackSpace"});
+    display->Click(window, kNextX, kNextY);
+    const auto windows = display->WaitForWindows(kTitle, 2);
+    ASSERT_EQ(windows.size(), 2u) << "no message box";
+    display->WaitForChange(windows[0] == window ? windows[1] : windows[0], Image{});
+    display->CaptureScreen().SavePng(kShots / "06-destination-refused.png");
+    display->Keys({"Return"});
+    ASSERT_EQ(display->WaitForWindows(kTitle, 1).size(), 1u) << "the message box stays";
+
+    display->Click(window, kPathX, kPathY);
+    display->Type("C:\\Program Files\\Orlisto");
+    display->Capture(window).SavePng(kShots / "07-destination-typed.png");
+    const Image ready = ClickAndSettle(window, kNextX, kNextY, "08-ready");
+    EXPECT_FALSE(Shows(ready, kDestinationField));
+
+    // Install: the gauge moves while the install runs; the finished page
+    // has no Next button, only the background where it stood.
+    const Image before = display->Capture(window);
+    display->Click(window, kNextX, kNextY);
+    std::vector<Image> progress;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    Image now = display->Capture(window);
+    while (DifferFromBackground(now, 400, 277, 471, 305) != 0 && std::chrono::steady_clock::now() < deadline) {
+        if (Shows(now, kGaugeFrame) && (progress.empty() || !(progress.back() == now)))
+            progress.push_back(now);
+        now = display->Capture(window);
+    }
+    const Image finished = display->WaitForChange(window, before);
+    finished.SavePng(kShots / "10-finished.png");
+    for (size_t i = 0; i < progress.size(); ++i)
+        progress[i].SavePng(kShots / ("09-progress-" + std::to_string(i + 1) + ".png"));
+    EXPECT_EQ(DifferFromBackground(finished, 400, 277, 471, 305), 0) << "the Next button still shows";
+
+    // The product is installed into this world.
+    std::ifstream record(world.Host("C:\\Program Files\\Orlisto\\orlisto.cfg"));
+    std::stringstream text;
+    text << record.rdbuf();
+    EXPECT_NE(text.str().find("Install=C:\\Program Files\\Orlisto\\"), std::string::npos) << text.str();
+    EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\orlisto.exe")));
+    EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\setup.exe")));
+
+    display->Click(window, kExitX, kExitY);
+    EXPECT_EQ(program->Wait(10s), 0);
+
+    // The installed copy opens on the uninstall page; Exit leaves the product installed.
+    auto uninstall = Start("C:\\Program Files\\Orlisto\\setup.exe", {"/u"});
+    const unsigned long uninstallWindow = MainWindow();
+    display->WaitForChange(uninstallWindow, Image{}).SavePng(kShots / "11-uninstall.png");
+    display->Click(uninstallWindow, kExitX, kExitY);
+    EXPECT_EQ(uninstall->Wait(10s), 0);
+    EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\orlisto.exe")));
+}
+
+}  // namespace
