@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libgtest-dev clang libclang-rt-dev)
+packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libgtest-dev clang libclang-rt-dev
+          libfltk1.3-dev libpng-dev libx11-dev xvfb xdotool)
 
 missing=()
 for package in "${packages[@]}"; do

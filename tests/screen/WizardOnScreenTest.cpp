@@ -8,7 +8,11 @@
 #include "support/TestWorld.h"
 
 #include "platform/view/Artwork.h"
+#include "platform/view/FltkView.h"
 #include "platform/view/FltkWidgets.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
 
 #include <fstream>
 #include <functional>
@@ -200,7 +204,7 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     const Image finished = display->WaitForChange(window, before);
     finished.SavePng(kShots / "10-finished.png");
     for (size_t i = 0; i < progress.size(); ++i)
-        progress[i].SavePng(kShots / ("09-progress-" + std::to_string(i + 1) + ".png"));
+        progress[i].SavePng(kShots / ("09-install-progress-" + std::to_string(i + 1) + ".png"));
     EXPECT_EQ(DifferFromBackground(finished, 400, 277, 471, 305), 0) << "the Next button still shows";
 
     // The product is installed into this world.
@@ -221,6 +225,49 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     display->Click(uninstallWindow, kExitX, kExitY);
     EXPECT_EQ(uninstall->Wait(10s), 0);
     EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\orlisto.exe")));
+}
+
+// The install moves the gauge inside a click, without returning to the loop:
+// each position must be on the screen before the handler goes on.
+TEST_F(WizardOnScreen, GaugeIsDrawnAtOnceWhileTheHandlerRuns)
+{
+    world.PutSampleDistribution();
+    ASSERT_TRUE(FltkView::OpenDisplay());
+    FltkView view({[](const std::string&) { return std::nullopt; }, [](const std::string& path) { return path; }},
+                  Artwork);
+    TApplication application(world.services(), view);
+    TForm1* form = application.CreateForm<TForm1>();
+    Form1 = form;
+
+    struct Seen {
+        int percent;
+        int filled;  // gauge pixels in the fore colour along a row the text leaves free
+    };
+    std::vector<Seen> seen;
+    auto handler = [&] {
+        const unsigned long window = MainWindow();
+        form->PageNumber = 6;
+        form->Btn1->SetVisible(false);
+        form->ShowPage();
+        form->Progress->SetMaxValue(20);
+        for (int position : {0, 5, 13, 20}) {
+            form->Progress->SetProgress(position);
+            XSync(fl_display, False);  // what the view sent has reached the server
+            const Image shot = display->Capture(window);
+            shot.SavePng(kShots / ("09-progress-" + std::to_string(form->Progress->PercentDone()) + ".png"));
+            const int row = kPanelY + 96 + 2;
+            seen.push_back({form->Progress->PercentDone(),
+                            CountNear(shot, kPanelX + 32, row, 329, 1, Rgb{159, 168, 176})});
+        }
+        form->Close();
+    };
+    Fl::add_timeout(0.3, [](void* data) { (*static_cast<decltype(handler)*>(data))(); }, &handler);
+    application.Run();
+    Form1 = nullptr;
+
+    ASSERT_EQ(seen.size(), 4u);
+    for (const Seen& s : seen)
+        EXPECT_EQ(s.filled, 327 * s.percent / 100) << s.percent << "%";
 }
 
 }  // namespace
