@@ -55,7 +55,7 @@ bool FltkView::OpenDisplay()
     return true;
 }
 
-const Fl_RGB_Image* FltkView::Picture(const TForm& form, int index)
+const Fl_RGB_Image* FltkView::FormPicture(const TForm& form, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= form.Pictures.size())
         return nullptr;
@@ -84,7 +84,7 @@ void FltkView::Add(TControl& control, int parentX, int parentY)
     TForm& form = *control.Form();
     ControlWidget* widget = nullptr;
     if (auto* panel = dynamic_cast<TLMDBackPanel*>(&control)) {
-        auto* group = new PanelWidget(*panel, x, y, Picture(form, panel->Picture));
+        auto* group = new PanelWidget(*panel, x, y, FormPicture(form, panel->Picture));
         for (TControl* child : control.Controls())
             Add(*child, x, y);
         group->end();
@@ -92,7 +92,7 @@ void FltkView::Add(TControl& control, int parentX, int parentY)
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
         widget = new LabelWidget(*label, x, y);
     } else if (auto* button = dynamic_cast<TLMDMMButton*>(&control)) {
-        widget = new FaceButton(*button, x, y, Picture(form, button->FacePicture), Picture(form, button->DownPicture));
+        widget = new FaceButton(*button, x, y, FormPicture(form, button->FacePicture), FormPicture(form, button->DownPicture));
     } else if (auto* group = dynamic_cast<TRadioGroup*>(&control)) {
         widget = new RadioGroupWidget(*group, x, y);
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
@@ -102,7 +102,7 @@ void FltkView::Add(TControl& control, int parentX, int parentY)
     } else if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
         widget = new GaugeWidget(*gauge, x, y);
     } else if (auto* image = dynamic_cast<TLMDLImage*>(&control)) {
-        widget = new ImageWidget(*image, x, y, Picture(form, image->Picture));
+        widget = new ImageWidget(*image, x, y, FormPicture(form, image->Picture));
     }
     if (widget == nullptr)
         return;

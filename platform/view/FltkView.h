@@ -42,7 +42,7 @@ public:
 private:
     void Build(TForm& form);
     void Add(TControl& control, int parentX, int parentY);
-    const Fl_RGB_Image* Picture(const TForm& form, int index);
+    const Fl_RGB_Image* FormPicture(const TForm& form, int index);
     std::optional<std::string> BrowseForFolder(const std::string& start);
 
     Folders folders_;

@@ -200,7 +200,15 @@ VirtualDisplay::Geometry VirtualDisplay::GeometryOf(unsigned long window) const
     const bool fixed = (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
                        hints.min_width == hints.max_width && hints.min_height == hints.max_height &&
                        hints.min_width == attributes.width && hints.min_height == attributes.height;
-    return {attributes.width, attributes.height, fixed};
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* icon = nullptr;
+    XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 2, False,
+                       AnyPropertyType, &type, &format, &items, &left, &icon);
+    if (icon != nullptr)
+        XFree(icon);
+    return {attributes.width, attributes.height, fixed, items == 2};
 }
 
 void VirtualDisplay::Click(unsigned long window, int x, int y) const

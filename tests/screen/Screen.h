@@ -47,6 +47,7 @@ public:
     struct Geometry {
         int width, height;
         bool fixedSize;
+        bool hasIcon;
     };
     Geometry GeometryOf(unsigned long window) const;
 

@@ -138,6 +138,7 @@ TEST_F(WizardOnScreen, WelcomePageIsDrawnAsDescribed)
     EXPECT_EQ(geometry.width, 560);
     EXPECT_EQ(geometry.height, 310);
     EXPECT_TRUE(geometry.fixedSize);
+    EXPECT_TRUE(geometry.hasIcon);
 
     // The background picture around the page area: the film strip and the top band.
     EXPECT_EQ(DifferFromBackground(page, 0, 0, 150, 310), 0);
@@ -156,6 +157,9 @@ TEST_F(WizardOnScreen, WelcomePageIsDrawnAsDescribed)
     EXPECT_EQ(page.At(400 + 4, 277 + 4), PixelOf(*face, 4, 4));
     EXPECT_EQ(page.At(400 + 4, 277 + 24), PixelOf(*face, 4, 24));
 
+    // Escape, which closes an FLTK window by default, leaves the wizard open.
+    display->Keys({"Escape"});
+    EXPECT_FALSE(program->Wait(500ms).has_value()) << "the window closed on Escape";
     display->Click(window, kExitX, kExitY);
     EXPECT_EQ(program->Wait(10s), 0);
 }
