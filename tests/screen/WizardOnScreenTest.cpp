@@ -120,9 +120,32 @@ protected:
         return after;
     }
 
+    // Waits for the message box over the window and keeps a screenshot;
+    // returns a picture of the box alone.
+    Image MessageBox(unsigned long window, const std::string& shot)
+    {
+        const auto windows = display->WaitForWindows(kTitle, 2);
+        if (windows.size() != 2)
+            throw std::runtime_error("no message box");
+        const Image box = display->WaitForChange(windows[0] == window ? windows[1] : windows[0], Image{});
+        display->CaptureScreen().SavePng(kShots / (shot + ".png"));
+        return box;
+    }
+
+    // Answers the message box with its OK button's key.
+    void AnswerMessageBox()
+    {
+        display->Keys({"Return"});
+        if (display->WaitForWindows(kTitle, 1).size() != 1)
+            throw std::runtime_error("the message box stays");
+    }
+
     static VirtualDisplay* display;
     TestWorld world;
 };
+
+constexpr Rgb kInformationBlue{0, 0, 255};
+constexpr Rgb kErrorRed{255, 0, 0};
 
 VirtualDisplay* WizardOnScreen::display = nullptr;
 
@@ -180,12 +203,10 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     display->Click(window, kPathX, kPathY);
     display->Keys({"ctrl+a", "BackSpace"});
     display->Click(window, kNextX, kNextY);
-    const auto windows = display->WaitForWindows(kTitle, 2);
-    ASSERT_EQ(windows.size(), 2u) << "no message box";
-    display->WaitForChange(windows[0] == window ? windows[1] : windows[0], Image{});
-    display->CaptureScreen().SavePng(kShots / "06-destination-refused.png");
-    display->Keys({"Return"});
-    ASSERT_EQ(display->WaitForWindows(kTitle, 1).size(), 1u) << "the message box stays";
+    const Image box = MessageBox(window, "06-destination-refused");
+    EXPECT_GT(CountNear(box, 0, 0, box.width, box.height, kInformationBlue), 20) << "no information icon";
+    EXPECT_EQ(CountNear(box, 0, 0, box.width, box.height, kErrorRed), 0);
+    AnswerMessageBox();
 
     display->Click(window, kPathX, kPathY);
     display->Type("C:\\Program Files\\Orlisto");
@@ -272,6 +293,34 @@ TEST_F(WizardOnScreen, GaugeIsDrawnAtOnceWhileTheHandlerRuns)
     ASSERT_EQ(seen.size(), 4u);
     for (const Seen& s : seen)
         EXPECT_EQ(s.filled, 327 * s.percent / 100) << s.percent << "%";
+}
+
+// A destination below a file cannot be made: an error box, and the wizard
+// stays on the ready page with Next to try again.
+TEST_F(WizardOnScreen, FolderThatCannotBeMadeIsReportedInAnErrorBox)
+{
+    world.PutSampleDistribution();
+    auto program = Start("C:\\dist\\setup.exe");
+    const unsigned long window = MainWindow();
+    Image page = display->WaitForChange(window, Image{});
+    for (const char* shot : {"action", "licence", "prerequisites", "destination"})
+        page = ClickAndSettle(window, kNextX, kNextY, std::string("error-") + shot);
+    display->Click(window, kPathX, kPathY);
+    display->Keys({"ctrl+a", "BackSpace"});
+    display->Type("C:\\dist\\setup.exe\\Orlisto");
+    ClickAndSettle(window, kNextX, kNextY, "error-ready");
+
+    display->Click(window, kNextX, kNextY);
+    const Image box = MessageBox(window, "error-cannot-create");
+    EXPECT_GT(CountNear(box, 0, 0, box.width, box.height, kErrorRed), 20) << "no error icon";
+    EXPECT_EQ(CountNear(box, 0, 0, box.width, box.height, kInformationBlue), 0);
+    AnswerMessageBox();
+
+    const Image after = display->WaitForChange(window, Image{});
+    EXPECT_NE(DifferFromBackground(after, 400, 277, 471, 305), 0) << "the Next button has gone";
+    EXPECT_FALSE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto")));
+    display->Click(window, kExitX, kExitY);
+    EXPECT_EQ(program->Wait(10s), 0);
 }
 
 }  // namespace
