@@ -140,8 +140,6 @@ void FltkView::Changed(TControl& control)
 
 void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std::string& text)
 {
-    if (!OpenDisplay())
-        return;
     fl_message_title(title.c_str());
     fl_close = "OK";
     Fl_Widget* icon = fl_message_icon();

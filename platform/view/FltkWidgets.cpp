@@ -217,10 +217,12 @@ MemoWidget::~MemoWidget()
 
 void MemoWidget::Sync()
 {
-    std::string text = memo_.Text();
+    if (memo_.Text() == shown_)
+        return;
+    shown_ = memo_.Text();
+    std::string text = shown_;
     std::erase(text, '\r');  // lines end in CR LF, as on Windows
-    if (text != buffer_.text_range(0, buffer_.length()))
-        buffer_.text(text.c_str());
+    buffer_.text(text.c_str());
 }
 
 BrowseEditWidget::BrowseEditWidget(TLMDBrowseEdit& edit, int x, int y, Browse browse)

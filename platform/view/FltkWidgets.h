@@ -97,6 +97,7 @@ public:
 private:
     TMemo& memo_;
     Fl_Text_Buffer buffer_;
+    std::string shown_;  // the model's text that the buffer holds
 };
 
 // A text field with a button beside it that opens the folder browser.
