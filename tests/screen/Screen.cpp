@@ -120,8 +120,11 @@ VirtualDisplay::VirtualDisplay()
     while (poll(&wait, 1, 20000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(ready[0]);
-    if (number.empty())
+    if (number.empty()) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
         throw std::runtime_error("Xvfb did not start (is it installed?)");
+    }
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
     display_ = XOpenDisplay(name_.c_str());

@@ -1,6 +1,7 @@
 // The real setup program in a window on a virtual display, driven by mouse
 // and keyboard events as a user drives it. Screenshots of every page are kept
 // in the build's screenshots folder.
+
 // GoogleTest comes first: the toolkit's headers bring in X11's macros.
 #include <gtest/gtest.h>
 
