@@ -168,6 +168,8 @@ void FltkView::Run(TForm& form)
 {
     Build(form);
     window_->show();
+    // The arrow from the start, as after leaving a control with a cursor of its own.
+    window_->cursor(FL_CURSOR_DEFAULT);
     while (!form.Closed() && Fl::wait() > 0) {
     }
     if (!form.Closed())

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <png.h>
 
 
@@ -212,6 +213,21 @@ VirtualDisplay::Geometry VirtualDisplay::GeometryOf(unsigned long window) const
     if (icon != nullptr)
         XFree(icon);
     return {attributes.width, attributes.height, fixed, items == 2};
+}
+
+std::vector<unsigned long> VirtualDisplay::PointerShape() const
+{
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+    if (cursor == nullptr)
+        throw std::runtime_error("cannot read the cursor");
+    std::vector<unsigned long> shape(cursor->pixels, cursor->pixels + cursor->width * cursor->height);
+    XFree(cursor);
+    return shape;
+}
+
+void VirtualDisplay::MovePointer(unsigned long window, int x, int y) const
+{
+    Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y));
 }
 
 void VirtualDisplay::Click(unsigned long window, int x, int y) const

@@ -51,6 +51,10 @@ public:
     };
     Geometry GeometryOf(unsigned long window) const;
 
+    // The pointer's current cursor shape, as pixels.
+    std::vector<unsigned long> PointerShape() const;
+    void MovePointer(unsigned long window, int x, int y) const;
+
     // Real input through the X test extension, as a user's mouse and keys.
     void Click(unsigned long window, int x, int y) const;
     void Keys(const std::vector<std::string>& keys) const;  // e.g. "ctrl+a", "Return"

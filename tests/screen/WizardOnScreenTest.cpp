@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -141,6 +142,13 @@ protected:
             throw std::runtime_error("the message box stays");
     }
 
+    // The cursor once the window has had time to change it.
+    std::vector<unsigned long> PointerShapeAfterMove()
+    {
+        std::this_thread::sleep_for(150ms);
+        return display->PointerShape();
+    }
+
     static VirtualDisplay* display;
     TestWorld world;
 };
@@ -198,6 +206,15 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     ClickAndSettle(window, kNextX, kNextY, "02-action");
     EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "03-licence"), kLicenceMemo));
     EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "04-prerequisites"), kPrerequisitesWithoutBevel));
+    // The hand over either logo, the usual cursor beside them.
+    display->MovePointer(window, kPanelX + 60, kPanelY + 100);
+    const auto usual = PointerShapeAfterMove();
+    for (int logoX : {120, 256}) {
+        display->MovePointer(window, kPanelX + logoX + 39, kPanelY + 72 + 39);
+        EXPECT_NE(PointerShapeAfterMove(), usual) << "no hand over the logo at " << logoX;
+        display->MovePointer(window, kPanelX + 60, kPanelY + 100);
+        EXPECT_EQ(PointerShapeAfterMove(), usual);
+    }
     EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "05-destination"), kDestinationField));
 
     // An empty destination is refused with a message box, which the user answers.
