@@ -92,13 +92,15 @@ void FltkView::Add(TControl& control, int parentX, int parentY)
     } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
         widget = new LabelWidget(*label, x, y);
     } else if (auto* button = dynamic_cast<TLMDMMButton*>(&control)) {
-        widget = new FaceButton(*button, x, y, FormPicture(form, button->FacePicture), FormPicture(form, button->DownPicture));
+        widget = new FaceButton(*button, x, y, FormPicture(form, button->FacePicture),
+                                FormPicture(form, button->DownPicture));
     } else if (auto* group = dynamic_cast<TRadioGroup*>(&control)) {
         widget = new RadioGroupWidget(*group, x, y);
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
         widget = new MemoWidget(*memo, x, y);
     } else if (auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control)) {
-        widget = new BrowseEditWidget(*edit, x, y, [this](const std::string& start) { return BrowseForFolder(start); });
+        widget = new BrowseEditWidget(*edit, x, y,
+                                      [this](const std::string& start) { return BrowseForFolder(start); });
     } else if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
         widget = new GaugeWidget(*gauge, x, y);
     } else if (auto* image = dynamic_cast<TLMDLImage*>(&control)) {

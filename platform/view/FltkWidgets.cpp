@@ -258,7 +258,10 @@ void BrowseEditWidget::Sync()
         input_.value(edit_.Text().c_str());
 }
 
-GaugeWidget::GaugeWidget(TCGauge& gauge, int x, int y) : Fl_Widget(x, y, gauge.Width(), gauge.Height()), gauge_(gauge) {}
+GaugeWidget::GaugeWidget(TCGauge& gauge, int x, int y)
+    : Fl_Widget(x, y, gauge.Width(), gauge.Height()), gauge_(gauge)
+{
+}
 
 void GaugeWidget::draw()
 {
