@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 namespace sys::win32 {
@@ -54,6 +55,40 @@ private:
     IDxDiagContainer* info_;
 };
 
+// The version functions, from the system folder's version.dll by full path:
+// version.dll is no known system library, so importing it would let the
+// loader take a copy from the program's folder before the program runs.
+struct VersionFunctions {
+    using SizeFunction = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+    using InfoFunction = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+    SizeFunction size = nullptr;
+    InfoFunction info = nullptr;
+    QueryFunction query = nullptr;
+};
+
+const VersionFunctions& Version()
+{
+    static const VersionFunctions functions = [] {
+        VersionFunctions found;
+        char folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return found;
+        const HMODULE library = LoadLibraryA((std::string(folder, length) + "\\version.dll").c_str());
+        if (library == nullptr)
+            return found;
+        const auto entry = [library](const char* name) {
+            return reinterpret_cast<void*>(GetProcAddress(library, name));
+        };
+        found.size = reinterpret_cast<VersionFunctions::SizeFunction>(entry("GetFileVersionInfoSizeA"));
+        found.info = reinterpret_cast<VersionFunctions::InfoFunction>(entry("GetFileVersionInfoA"));
+        found.query = reinterpret_cast<VersionFunctions::QueryFunction>(entry("VerQueryValueA"));
+        return found;
+    }();
+    return functions;
+}
+
 }  // namespace
 
 std::unique_ptr<DxSystemInfo> WinDiagnostics::OpenDxSystemInfo()
@@ -83,8 +118,11 @@ std::unique_ptr<DxSystemInfo> WinDiagnostics::OpenDxSystemInfo()
 
 Diagnostics::VersionRead WinDiagnostics::FileVersion(const std::string& path, uint64_t& version)
 {
+    const VersionFunctions& functions = Version();
+    if (functions.size == nullptr || functions.info == nullptr || functions.query == nullptr)
+        return VersionRead::NoVersion;
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = functions.size(path.c_str(), &handle);
     if (size == 0)
         return VersionRead::NoVersion;
     std::vector<char> block;
@@ -95,8 +133,8 @@ Diagnostics::VersionRead WinDiagnostics::FileVersion(const std::string& path, ui
     }
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data()) ||
-        !VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+    if (!functions.info(path.c_str(), 0, size, block.data()) ||
+        !functions.query(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
         length < sizeof(VS_FIXEDFILEINFO))
         return VersionRead::NoVersion;
     version = (static_cast<uint64_t>(fixed->dwFileVersionMS) << 32) | fixed->dwFileVersionLS;

@@ -36,6 +36,18 @@ private:
     MessageBoxView view_;
 };
 
+// Libraries that the program or a library it loads asks for by name come
+// from the system folder only, never from the folder the program was
+// started from (a downloads folder may hold a planted DLL of the same name).
+void LoadSystemLibrariesFromSystemFolderOnly()
+{
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    const auto set = reinterpret_cast<SetDefaultDirectories>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+    if (set == nullptr || !set(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryA("");  // at least no current folder in the search
+}
+
 // The program is a windowed one; started from a console it uses that one.
 void UseParentConsole()
 {
@@ -50,6 +62,7 @@ void UseParentConsole()
 
 std::unique_ptr<HostPlatform> StartHostPlatform(int, char**)
 {
+    LoadSystemLibrariesFromSystemFolderOnly();
     UseParentConsole();
     return std::make_unique<WinHost>();
 }

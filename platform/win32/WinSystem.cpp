@@ -74,7 +74,7 @@ std::unique_ptr<Library> WinLibraries::Load(const std::string& path)
     // A bare name would be searched for; the program only loads by full path.
     if (!IsFullPath(path))
         return nullptr;
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr)
         return nullptr;
     return std::make_unique<WinLibrary>(module);

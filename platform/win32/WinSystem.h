@@ -19,9 +19,8 @@ private:
     std::vector<std::string> arguments_;
 };
 
-// Libraries by full path only (LoadLibraryExA with an altered search path,
-// so that a library's own dependencies come from its folder and the system
-// folder, never from the current folder).
+// Libraries by full path only; what they need in turn comes from the
+// system folder (see StartHostPlatform).
 class WinLibraries : public Libraries {
 public:
     std::unique_ptr<Library> Load(const std::string& path) override;

@@ -1,0 +1,72 @@
+// A setup program started from a downloads folder must not load a DLL that
+// lies beside it in place of a system library.
+#include "platform/HostPlatform.h"
+#include "support/Distribution.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The names of the libraries a PE file imports, read from its mapped image.
+std::set<std::string> Imports(const std::string& path)
+{
+    std::set<std::string> names;
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr)
+        return names;
+    const auto* base = reinterpret_cast<const BYTE*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         directory.VirtualAddress != 0 && entry->Name != 0; ++entry)
+        names.insert(Lower(reinterpret_cast<const char*>(base + entry->Name)));
+    FreeLibrary(image);
+    return names;
+}
+
+TEST(DllPlanting, SetupImportsOnlyKnownSystemLibraries)
+{
+    // The loader takes these from the system's known-library list, whatever
+    // lies in the program's folder; every other library is loaded at run time.
+    const std::set<std::string> known = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll",
+                                         "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
+    const std::set<std::string> imports = Imports(BuiltDistributionFile("setup.exe"));
+    ASSERT_FALSE(imports.empty());
+    for (const std::string& name : imports)
+        EXPECT_TRUE(known.count(name)) << name;
+}
+
+TEST(DllPlanting, LibrariesByNameNoLongerComeFromTheProgramFolder)
+{
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string folder(program, length);
+    folder.resize(folder.find_last_of('\\') + 1);
+    const std::string planted = folder + "orlplant.dll";
+    ASSERT_TRUE(CopyFileA(BuiltDistributionFile("UnzDll.dll").c_str(), planted.c_str(), FALSE));
+
+    HMODULE before = LoadLibraryA("orlplant.dll");
+    EXPECT_NE(before, nullptr) << "the program folder is searched by default";
+    if (before != nullptr)
+        FreeLibrary(before);
+
+    const auto host = StartHostPlatform(0, nullptr);
+    EXPECT_EQ(LoadLibraryA("orlplant.dll"), nullptr);
+    EXPECT_NE(LoadLibraryA(planted.c_str()), nullptr) << "a full path still loads";
+    DeleteFileA(planted.c_str());
+}
+
+}  // namespace
