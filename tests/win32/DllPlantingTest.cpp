@@ -41,8 +41,8 @@ TEST(DllPlanting, SetupImportsOnlyKnownSystemLibraries)
 {
     // The loader takes these from the system's known-library list, whatever
     // lies in the program's folder; every other library is loaded at run time.
-    const std::set<std::string> known = {"kernel32.dll", "user32.dll", "advapi32.dll", "shell32.dll",
-                                         "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
+    const std::set<std::string> known = {"kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll",
+                                         "shell32.dll",  "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
     const std::set<std::string> imports = Imports(BuiltDistributionFile("setup.exe"));
     ASSERT_FALSE(imports.empty());
     for (const std::string& name : imports)
