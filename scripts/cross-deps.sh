@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prepares the Windows cross build: installs MinGW-w64 and Wine from Debian,
+# Prepares the Windows cross build: installs MinGW-w64, Wine and a virtual X
+# screen (for the click-through of the wizard) from Debian,
 # then builds Crypto++, zlib and libzip for i686-w64-mingw32 from Debian's
 # source packages into a cache folder outside the checkout
 # ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross/i686). A complete
@@ -22,7 +23,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 missing=()
-for package in mingw-w64 wine wine32:i386 dpkg-dev cmake make libgtest-dev; do
+for package in mingw-w64 wine wine32:i386 dpkg-dev cmake make libgtest-dev python3 xvfb xauth; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
