@@ -1,6 +1,7 @@
 #include "platform/win32/WinFileSystem.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <fstream>
 
@@ -9,6 +10,26 @@ namespace sys::win32 {
 bool WinFileSystem::MakeDir(const std::string& path)
 {
     return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+bool WinFileSystem::MakePrivateDir(const std::string& path)
+{
+    // Owned by the Administrators group, full control for the system and
+    // administrators only, nothing inherited from the parent folder.
+    for (const char* descriptor : {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"}) {
+        SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                                  &security.lpSecurityDescriptor, nullptr))
+            continue;
+        const BOOL made = CreateDirectoryA(path.c_str(), &security);
+        const DWORD error = GetLastError();
+        LocalFree(security.lpSecurityDescriptor);
+        if (made)
+            return true;
+        if (error != ERROR_INVALID_OWNER)  // the token may not name administrators as owner
+            return false;
+    }
+    return false;
 }
 
 bool WinFileSystem::RemoveDir(const std::string& path)

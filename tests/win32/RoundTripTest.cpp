@@ -63,6 +63,26 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The self-removal scripts that exist: in the work folder, or, for a program
+// with administrator rights, in a folder of its own in the Windows temp folder.
+std::vector<std::string> Scripts(const std::string& workFolder)
+{
+    std::vector<std::string> scripts;
+    if (Exists(workFolder + "_uninsep.bat"))
+        scripts.push_back(workFolder + "_uninsep.bat");
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+        if (Exists(temp + found.cFileName + "\\_uninsep.bat"))
+            scripts.push_back(temp + found.cFileName + "\\_uninsep.bat");
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return scripts;
+}
+
 // One start of the setup program as its entry makes it, without the loop.
 struct ProgramStart {
     explicit ProgramStart(std::vector<std::string> arguments) : platform(std::move(arguments))
@@ -92,6 +112,13 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(dist.c_str(), nullptr));
         for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
             ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (dist + name).c_str(), FALSE)) << name;
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            DeleteFileA((dist + name).c_str());
+        RemoveDirectoryA(dist.c_str());
     }
 
     std::string dist;
@@ -157,14 +184,15 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
 
     // The uninstall from the installed copy, as its shortcut starts it.
-    std::string script;
+    std::string workFolder;
     {
         ProgramStart uninstall({destination + "\\setup.exe", "/u"});
         TForm1& form = *uninstall.form;
         ASSERT_EQ(form.PageNumber, 8);
-        script = form.WorkFolder + "_uninsep.bat";
+        workFolder = form.WorkFolder;
         form.Btn1->Click();
         EXPECT_TRUE(uninstall.view.messages.empty());
+        EXPECT_TRUE(form.SelfRemovalStarted);
     }
     for (const auto& [key, value] : association)
         EXPECT_FALSE(ClassesKeyExists(key)) << key;
@@ -174,11 +202,11 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
 
     // The command interpreter deletes setup.exe, the folder and the script.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((Exists(destination) || Exists(script)) && std::chrono::steady_clock::now() < deadline)
+    while ((Exists(destination) || !Scripts(workFolder).empty()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
     EXPECT_FALSE(Exists(destination));
-    EXPECT_FALSE(Exists(script));
+    EXPECT_EQ(Scripts(workFolder), std::vector<std::string>());
 }
 
 }  // namespace
