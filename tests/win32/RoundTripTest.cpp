@@ -50,6 +50,27 @@ bool ClassesKeyExists(const std::string& key)
     return true;
 }
 
+// What COM makes of a class: S_OK when it found the server through the
+// registry, loaded it and got an object from its class factory. COM unloads
+// the server again when it is uninitialised.
+HRESULT CreateThroughCom(const char* clsid)
+{
+    const std::string text = clsid;
+    const std::wstring wide(text.begin(), text.end());
+    CLSID id{};
+    if (FAILED(CLSIDFromString(wide.c_str(), &id)))
+        return E_INVALIDARG;
+    const HRESULT initialised = CoInitialize(nullptr);
+    IUnknown* object = nullptr;
+    const HRESULT result =
+        CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
+    if (object != nullptr)
+        object->Release();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+    return result;
+}
+
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -163,6 +184,7 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
         EXPECT_EQ(ClassesString(key), name);
         EXPECT_EQ(ClassesString(key + "\\InprocServer32"), destination + "\\plugin\\" + file);
         EXPECT_EQ(ClassesString(key + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(CreateThroughCom(clsid), S_OK) << name;
     }
 
     // Five links that the shell wrote, parsed from their bytes.
@@ -196,8 +218,10 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     }
     for (const auto& [key, value] : association)
         EXPECT_FALSE(ClassesKeyExists(key)) << key;
-    for (const auto& [clsid, name, file] : kPluginClasses)
+    for (const auto& [clsid, name, file] : kPluginClasses) {
         EXPECT_FALSE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
+        EXPECT_EQ(CreateThroughCom(clsid), REGDB_E_CLASSNOTREG) << name;
+    }
     EXPECT_FALSE(Exists(startMenu));
 
     // The command interpreter deletes setup.exe, the folder and the script.
