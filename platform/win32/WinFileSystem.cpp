@@ -93,6 +93,10 @@ std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
 
 std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
 {
+    // Windows refuses to write a read-only file; Wine run by root would not.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return nullptr;
     auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
