@@ -41,11 +41,13 @@ fi
 # own deb entries when there is none.
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   echo "Adding deb-src entries for apt-get source"
+  lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  deb822=(/etc/apt/sources.list.d/*.sources)
   sources=/etc/apt/sources.list.d/orlisto-deb-src
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  for file in "${lists[@]}"; do
     if [ -f "$file" ]; then sed -n 's/^deb \(.*\)$/deb-src \1/p' "$file"; fi
   done | "${sudo_cmd[@]}" tee "$sources.list" >/dev/null
-  for file in /etc/apt/sources.list.d/*.sources; do
+  for file in "${deb822[@]}"; do
     if [ -f "$file" ]; then sed 's/^Types: *deb *$/Types: deb-src/' "$file"; echo; fi
   done | "${sudo_cmd[@]}" tee "$sources.sources" >/dev/null
   need_update=1
@@ -104,14 +106,14 @@ install -m 644 "$cryptopp"/*.h "$prefix/include/cryptopp/"
 cat >"$prefix/lib/pkgconfig/libcrypto++.pc" <<EOF
 Name: libcrypto++
 Description: Crypto++ for $host (static)
-Version: $(sed -n 's/^Version: //p' "$cryptopp/debian/control" 2>/dev/null | head -n 1)0
+Version: ${cryptopp##*-}
 Cflags: -I$prefix/include
 Libs: -L$prefix/lib -lcryptopp
 EOF
 cat >"$prefix/lib/pkgconfig/libzip.pc" <<EOF
 Name: libzip
 Description: libzip for $host (static, with zlib and Windows crypto)
-Version: 1
+Version: ${libzip##*-}
 Cflags: -I$prefix/include
 Libs: -L$prefix/lib -lzip -lz -lbcrypt -ladvapi32
 EOF

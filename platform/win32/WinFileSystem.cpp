@@ -1,6 +1,7 @@
 #include "platform/win32/WinFileSystem.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <fstream>
 
@@ -9,6 +10,26 @@ namespace sys::win32 {
 bool WinFileSystem::MakeDir(const std::string& path)
 {
     return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+bool WinFileSystem::MakePrivateDir(const std::string& path)
+{
+    // Owned by the Administrators group, full control for the system and
+    // administrators only, nothing inherited from the parent folder.
+    for (const char* descriptor : {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"}) {
+        SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                                  &security.lpSecurityDescriptor, nullptr))
+            continue;
+        const BOOL made = CreateDirectoryA(path.c_str(), &security);
+        const DWORD error = GetLastError();
+        LocalFree(security.lpSecurityDescriptor);
+        if (made)
+            return true;
+        if (error != ERROR_INVALID_OWNER)  // the token may not name administrators as owner
+            return false;
+    }
+    return false;
 }
 
 bool WinFileSystem::RemoveDir(const std::string& path)
@@ -72,6 +93,10 @@ std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
 
 std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
 {
+    // Windows refuses to write a read-only file; Wine run by root would not.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return nullptr;
     auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;

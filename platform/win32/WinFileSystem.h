@@ -9,6 +9,7 @@ class WinFileSystem : public FileSystem {
 public:
     bool MakeDir(const std::string& path) override;
     bool RemoveDir(const std::string& path) override;
+    bool MakePrivateDir(const std::string& path) override;
     uint32_t GetAttributes(const std::string& path) override;
     bool SetAttributes(const std::string& path, uint32_t attributes) override;
     bool Delete(const std::string& path) override;

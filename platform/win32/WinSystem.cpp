@@ -48,6 +48,19 @@ std::optional<std::string> WinSystem::SpecialFolder(int csidl)
     return result;
 }
 
+bool WinSystem::RunsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
 namespace {
 
 class WinLibrary : public Library {

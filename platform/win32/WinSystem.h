@@ -14,6 +14,7 @@ public:
     std::optional<std::string> WindowsDirectory() override;
     std::optional<std::string> SystemDirectory() override;
     std::optional<std::string> SpecialFolder(int csidl) override;
+    bool RunsElevated() override;
 
 private:
     std::vector<std::string> arguments_;

@@ -1,5 +1,6 @@
 #include "support/TestWorld.h"
 #include "support/Distribution.h"
+#include "support/Forwarding.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -176,17 +177,10 @@ TEST(Wizard, ShowSetsTheWorkAndStartMenuFolders)
 }
 
 // A shell that cannot name the Programs folder.
-class NoProgramsFolder : public sys::System {
+class NoProgramsFolder : public ForwardingSystem {
 public:
-    explicit NoProgramsFolder(sys::System& real) : real_(real) {}
-    std::vector<std::string> Arguments() override { return real_.Arguments(); }
-    std::string TempPath() override { return real_.TempPath(); }
-    std::optional<std::string> WindowsDirectory() override { return real_.WindowsDirectory(); }
-    std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
+    using ForwardingSystem::ForwardingSystem;
     std::optional<std::string> SpecialFolder(int) override { return std::nullopt; }
-
-private:
-    sys::System& real_;
 };
 
 TEST(Wizard, UnnamedProgramsFolderGivesARootRelativeStartMenuFolder)

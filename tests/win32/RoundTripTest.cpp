@@ -50,6 +50,27 @@ bool ClassesKeyExists(const std::string& key)
     return true;
 }
 
+// What COM makes of a class: S_OK when it found the server through the
+// registry, loaded it and got an object from its class factory. COM unloads
+// the server again when it is uninitialised.
+HRESULT CreateThroughCom(const char* clsid)
+{
+    const std::string text = clsid;
+    const std::wstring wide(text.begin(), text.end());
+    CLSID id{};
+    if (FAILED(CLSIDFromString(wide.c_str(), &id)))
+        return E_INVALIDARG;
+    const HRESULT initialised = CoInitialize(nullptr);
+    IUnknown* object = nullptr;
+    const HRESULT result =
+        CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
+    if (object != nullptr)
+        object->Release();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+    return result;
+}
+
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -61,6 +82,26 @@ std::string ReadBytes(const std::string& path)
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The self-removal scripts that exist: in the work folder, or, for a program
+// with administrator rights, in a folder of its own in the Windows temp folder.
+std::vector<std::string> Scripts(const std::string& workFolder)
+{
+    std::vector<std::string> scripts;
+    if (Exists(workFolder + "_uninsep.bat"))
+        scripts.push_back(workFolder + "_uninsep.bat");
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+        if (Exists(temp + found.cFileName + "\\_uninsep.bat"))
+            scripts.push_back(temp + found.cFileName + "\\_uninsep.bat");
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return scripts;
 }
 
 // One start of the setup program as its entry makes it, without the loop.
@@ -92,6 +133,13 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(dist.c_str(), nullptr));
         for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
             ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (dist + name).c_str(), FALSE)) << name;
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            DeleteFileA((dist + name).c_str());
+        RemoveDirectoryA(dist.c_str());
     }
 
     std::string dist;
@@ -136,6 +184,7 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
         EXPECT_EQ(ClassesString(key), name);
         EXPECT_EQ(ClassesString(key + "\\InprocServer32"), destination + "\\plugin\\" + file);
         EXPECT_EQ(ClassesString(key + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(CreateThroughCom(clsid), S_OK) << name;
     }
 
     // Five links that the shell wrote, parsed from their bytes.
@@ -157,28 +206,31 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
 
     // The uninstall from the installed copy, as its shortcut starts it.
-    std::string script;
+    std::string workFolder;
     {
         ProgramStart uninstall({destination + "\\setup.exe", "/u"});
         TForm1& form = *uninstall.form;
         ASSERT_EQ(form.PageNumber, 8);
-        script = form.WorkFolder + "_uninsep.bat";
+        workFolder = form.WorkFolder;
         form.Btn1->Click();
         EXPECT_TRUE(uninstall.view.messages.empty());
+        EXPECT_TRUE(form.SelfRemovalStarted);
     }
     for (const auto& [key, value] : association)
         EXPECT_FALSE(ClassesKeyExists(key)) << key;
-    for (const auto& [clsid, name, file] : kPluginClasses)
+    for (const auto& [clsid, name, file] : kPluginClasses) {
         EXPECT_FALSE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
+        EXPECT_EQ(CreateThroughCom(clsid), REGDB_E_CLASSNOTREG) << name;
+    }
     EXPECT_FALSE(Exists(startMenu));
 
     // The command interpreter deletes setup.exe, the folder and the script.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((Exists(destination) || Exists(script)) && std::chrono::steady_clock::now() < deadline)
+    while ((Exists(destination) || !Scripts(workFolder).empty()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
     EXPECT_FALSE(Exists(destination));
-    EXPECT_FALSE(Exists(script));
+    EXPECT_EQ(Scripts(workFolder), std::vector<std::string>());
 }
 
 }  // namespace
