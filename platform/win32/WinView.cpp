@@ -20,6 +20,17 @@ std::string WindowText(HWND window)
     return text;
 }
 
+// What a control's window shows as its text: an edit's or memo's text, or
+// the caption.
+const std::string& ShownText(TControl& control)
+{
+    if (const auto* memo = dynamic_cast<TMemo*>(&control))
+        return memo->Text();
+    if (const auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control))
+        return edit->Text();
+    return control.Caption();
+}
+
 // A child's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND child)
 {
@@ -59,6 +70,21 @@ void DrawLoweredBevel(HDC dc, const RECT& area, COLORREF shadow, COLORREF highli
     SelectObject(dc, old);
     DeleteObject(shadowPen);
     DeleteObject(highlightPen);
+}
+
+// The group box and its radio buttons in the form's colours: a visual style
+// would draw their texts in its own colour, unreadable on the dark page.
+void DrawWithoutVisualStyle(HWND window)
+{
+    using SetWindowTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const SetWindowTheme set = [] {
+        HMODULE library = LoadLibraryExA("uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return library == nullptr ? nullptr
+                                  : reinterpret_cast<SetWindowTheme>(
+                                        reinterpret_cast<void*>(GetProcAddress(library, "SetWindowTheme")));
+    }();
+    if (set != nullptr)
+        set(window, L"", L"");
 }
 
 int CALLBACK StartBrowseAt(HWND dialog, UINT message, LPARAM, LPARAM start)
@@ -178,6 +204,8 @@ void WinView::Create(TControl& control, HWND parent)
                         x + 8, y + topMargin + i * itemHeight, w - 16, itemHeight, {&control, i});
         }
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        for (HWND part : windows_[&control])
+            DrawWithoutVisualStyle(part);
     } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
         DWORD style = visible | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
         style |= (memo->ReadOnly ? ES_READONLY : 0) | (memo->VerticalScrollBar ? WS_VSCROLL : 0);
@@ -203,15 +231,11 @@ void WinView::Create(TControl& control, HWND parent)
 
 WinView::Look WinView::LookOf(TControl& control)
 {
-    Look look{control.Visible(), control.Caption(), {}, control.Color(), control.Font().Color, control.Font().Bold,
+    Look look{control.Visible(), ShownText(control), control.Color(), control.Font().Color, control.Font().Bold,
               control.Font().Underline, -1, 0, 0};
-    if (auto* memo = dynamic_cast<TMemo*>(&control))
-        look.text = memo->Text();
-    else if (auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control))
-        look.text = edit->Text();
-    else if (auto* group = dynamic_cast<TRadioGroup*>(&control))
+    if (auto* group = dynamic_cast<TRadioGroup*>(&control))
         look.item = group->ItemIndex();
-    else if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
+    if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
         look.progress = gauge->Progress();
         look.max = gauge->MaxValue();
     }
@@ -249,10 +273,7 @@ void WinView::Update(TControl& control)
     HWND parent = GetParent(window);
     RECT before = RectInParent(window);
 
-    const std::string& text = dynamic_cast<TMemo*>(&control) != nullptr ? static_cast<TMemo&>(control).Text()
-                              : dynamic_cast<TLMDBrowseEdit*>(&control) != nullptr
-                                  ? static_cast<TLMDBrowseEdit&>(control).Text()
-                                  : control.Caption();
+    const std::string& text = ShownText(control);
     if (WindowText(window) != text)
         SetWindowTextA(window, text.c_str());
     if (dynamic_cast<TLabel*>(&control) != nullptr) {

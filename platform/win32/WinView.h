@@ -64,7 +64,7 @@ private:
     // changed (the page switch sets every panel's visibility).
     struct Look {
         bool visible;
-        std::string caption, text;
+        std::string text;
         TColor color, fontColor;
         bool bold, underline;
         int item, progress, max;

@@ -208,8 +208,15 @@ public:
     }
     static void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
 
-    void Shoot(const std::string& name) const
+    // A screenshot of the window and its message box. Unless the program is
+    // busy on purpose, it is first let finish what it does and paint.
+    void Shoot(const std::string& name, bool busy = false) const
     {
+        if (!busy) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result);
+            std::this_thread::sleep_for(100ms);
+        }
         RECT area;
         GetWindowRect(window_, &area);
         if (HWND box = Dialog()) {
@@ -317,6 +324,20 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
         EXPECT_TRUE(wizard.Shows(kDestinationPage));
 
+        // The browse button opens the shell's folder browser at the typed
+        // folder; choosing it puts the folder's path into the field.
+        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\windows"));
+        wizard.Press("...");
+        ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
+        std::this_thread::sleep_for(500ms);  // the folder tree filled in
+        wizard.Shoot("5-destination-browse");
+        Wizard::AnswerOk(box);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
+        std::string chosen = Text(path);
+        CharLowerA(chosen.data());
+        EXPECT_EQ(chosen, "c:\\windows");
+
+        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
         wizard.Type(path, kDestination);
         ASSERT_TRUE(WaitFor([&] { return Text(path) == kDestination; }));
         wizard.Shoot("5-destination-typed");
@@ -333,7 +354,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
                 if (!progressSeen && wizard.Shows(kProgress)) {
                     progressSeen = true;
                     std::this_thread::sleep_for(100ms);
-                    wizard.Shoot("7-progress");
+                    wizard.Shoot("7-progress", true);
                 }
                 return wizard.Shows(kFinished) || wizard.Dialog() != nullptr;
             },
