@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -170,7 +171,7 @@ void WinView::Run(TForm& form)
 HWND WinView::CreateChild(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left,
                           int top, int width, int height, const Part& part)
 {
-    const DWORD extended = windowClass == kWindowClass ? WS_EX_CONTROLPARENT : 0;
+    const DWORD extended = std::strcmp(windowClass, kWindowClass) == 0 ? WS_EX_CONTROLPARENT : 0;
     HWND window = CreateWindowExA(extended, windowClass, text.c_str(), WS_CHILD | style, left, top, width, height,
                                   parent, nullptr, instance_, this);
     SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(Font(part.control->Font())), FALSE);

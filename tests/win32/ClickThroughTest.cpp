@@ -152,8 +152,10 @@ public:
                                   &startup, &process_);
         if (!started_)
             return;
-        WaitFor([this] { return (window_ = FindWindowA(nullptr, "Orlisto - setup")) != nullptr && IsWindowVisible(window_); },
-                120s);
+        // The wizard's window, or a message box that comes instead.
+        WaitFor([this] { return (window_ = Top(false)) != nullptr || Dialog() != nullptr; }, 120s);
+        if (window_ == nullptr)
+            return;
         // Every control exists from the start; they are known by their first texts.
         EnumChildWindows(window_, KnowControl, reinterpret_cast<LPARAM>(this));
         std::this_thread::sleep_for(500ms);  // the first paint
@@ -194,12 +196,7 @@ public:
     }
 
     // A message box of the program, or nothing.
-    HWND Dialog() const
-    {
-        DialogSearch search{process_.dwProcessId, nullptr};
-        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
+    HWND Dialog() const { return Top(true); }
     static std::string MessageText(HWND box)
     {
         std::string text;
@@ -227,6 +224,7 @@ public:
         Screenshot(name, area);
     }
 
+    bool launched() const { return started_; }
     bool started() const { return started_ && window_ != nullptr; }
     // The program's end and its exit code; -1 when it does not end in time.
     int ExitCode(std::chrono::milliseconds timeout = 60s) const
@@ -239,21 +237,29 @@ public:
     }
 
 private:
-    struct DialogSearch {
+    // A shown top-level window of the program: a dialog or not.
+    struct TopSearch {
         DWORD process;
+        bool dialog;
         HWND found;
     };
+    HWND Top(bool dialog) const
+    {
+        TopSearch search{process_.dwProcessId, dialog, nullptr};
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
     static BOOL CALLBACK KnowControl(HWND child, LPARAM self)
     {
         reinterpret_cast<Wizard*>(self)->controls_.emplace(Text(child), child);
         return TRUE;
     }
-    static BOOL CALLBACK FindDialog(HWND window, LPARAM data)
+    static BOOL CALLBACK FindTop(HWND window, LPARAM data)
     {
-        auto* search = reinterpret_cast<DialogSearch*>(data);
+        auto* search = reinterpret_cast<TopSearch*>(data);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == search->process && IsWindowVisible(window) && ClassOf(window) == "#32770") {
+        if (owner == search->process && IsWindowVisible(window) && (ClassOf(window) == "#32770") == search->dialog) {
             search->found = window;
             return FALSE;
         }
@@ -390,6 +396,31 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
     EXPECT_FALSE(ClassesKeyExists(".orl"));
     EXPECT_FALSE(ClassesKeyExists("Orlisto.Project"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
+{
+    const std::string alone = "C:\\orlisto-alone";
+    CreateDirectoryA(alone.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(BuiltDistributionFile("setup.exe").c_str(), (alone + "\\setup.exe").c_str(), FALSE));
+    Wizard wizard(alone + "\\setup.exe", "");
+    ASSERT_TRUE(wizard.launched());
+    EXPECT_FALSE(wizard.started()) << "the wizard opened without its archive";
+    HWND box = wizard.Dialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Wizard::MessageText(box), "INTERNAL ERROR E00");
+    EXPECT_EQ(Text(box), "Orlisto");  // the application title: the window does not exist yet
+    RECT area;
+    GetWindowRect(box, &area);
+    std::this_thread::sleep_for(300ms);
+    Screenshot("0-archive-missing", area);
+    Wizard::AnswerOk(box);
+    EXPECT_EQ(wizard.ExitCode(), 0);
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
 }
 
 }  // namespace
