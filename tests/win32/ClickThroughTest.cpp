@@ -398,10 +398,6 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     EXPECT_FALSE(ClassesKeyExists("Orlisto.Project"));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
 {
     const std::string alone = "C:\\orlisto-alone";
