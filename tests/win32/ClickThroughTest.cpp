@@ -287,6 +287,49 @@ const char* const kProgress = "Coping files...";
 const char* const kFinished = "Setup has finished installing Orlisto";
 const char* const kUninstall = "THIS IS YOUR LAST CHANCE TO CANCEL,";
 
+// The window as the form lays it out: caption, client size, a fixed frame
+// with the system menu only, centred, and controls at their places.
+void ExpectWindowAsLaidOut(const Wizard& wizard)
+{
+    HWND window = wizard.window();
+    EXPECT_EQ(Text(window), "Orlisto - setup");
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 560);
+    EXPECT_EQ(client.bottom, 310);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_NEAR(frame.left + frame.right, GetSystemMetrics(SM_CXSCREEN), 1);
+    EXPECT_NEAR(frame.top + frame.bottom, GetSystemMetrics(SM_CYSCREEN), 1);
+
+    const struct {
+        const char* text;
+        int left, top, width, height;  // in the window's client area; 0: any size
+    } places[] = {
+        {"Next >>", 400, 277, 71, 28},
+        {"Exit", 480, 277, 71, 28},
+        {"Nov/27/2003  version 1.0.1", 161, 283, 0, 0},
+        {kWelcome, 157 + 24, 41 + 56, 0, 0},
+        {"C:\\Program Files\\Orlisto", 157 + 24, 41 + 96, 0, 21},
+    };
+    for (const auto& place : places) {
+        RECT rect;
+        GetWindowRect(wizard.Control(place.text), &rect);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, place.left) << place.text;
+        EXPECT_EQ(rect.top, place.top) << place.text;
+        if (place.width != 0) {
+            EXPECT_EQ(rect.right - rect.left, place.width) << place.text;
+        }
+        if (place.height != 0) {
+            EXPECT_EQ(rect.bottom - rect.top, place.height) << place.text;
+        }
+    }
+}
+
 TEST(ClickThrough, InstallThenUninstallLikeAUser)
 {
     ASSERT_FALSE(Exists(kDestination)) << "left over from an earlier run";
@@ -296,6 +339,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         HWND next = wizard.Control("Next >>");
         ASSERT_NE(next, nullptr);
         ASSERT_TRUE(wizard.Shows(kWelcome));
+        ExpectWindowAsLaidOut(wizard);
         wizard.Shoot("1-welcome");
 
         wizard.Press("Next >>");
