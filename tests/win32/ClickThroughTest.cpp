@@ -224,6 +224,19 @@ public:
         Screenshot(name, area);
     }
 
+    // The cursor that shows with the mouse at a point of the window's client area.
+    HCURSOR CursorAt(int x, int y) const
+    {
+        POINT at{x, y};
+        ClientToScreen(window_, &at);
+        SetCursorPos(at.x, at.y);
+        std::this_thread::sleep_for(300ms);
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        GetCursorInfo(&info);
+        return info.hCursor;
+    }
+
     bool launched() const { return started_; }
     bool started() const { return started_ && window_ != nullptr; }
     // The program's end and its exit code; -1 when it does not end in time.
@@ -355,6 +368,12 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         wizard.Press("Next >>");
         ASSERT_TRUE(wizard.WaitForPage(kPrerequisites));
         EXPECT_EQ(Text(next), "Next");
+        // The logos take the hand cursor; the page around them does not.
+        const HCURSOR overPage = wizard.CursorAt(157 + 200, 41 + 200);
+        const HCURSOR overLogo = wizard.CursorAt(157 + 120 + 39, 41 + 72 + 39);
+        EXPECT_NE(overLogo, overPage);
+        EXPECT_EQ(wizard.CursorAt(157 + 256 + 39, 41 + 72 + 39), overLogo);
+        EXPECT_EQ(wizard.CursorAt(157 + 200, 41 + 200), overPage);
         wizard.Shoot("4-prerequisites");
 
         wizard.Press("Next >>");
