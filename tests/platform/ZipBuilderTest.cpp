@@ -101,7 +101,7 @@ TEST_F(ZipFixture, HostileMemberNamesAreNeverWritten)
     EXPECT_EQ(zip.ExtractedCount(), 0);
     EXPECT_EQ(errors.size(), names.size());
     size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(world.root / "drive_c"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(world.Host("C:\\")))
         if (entry.is_regular_file() && entry.path().filename().string().find("evil") != std::string::npos)
             ++files;
     EXPECT_EQ(files, 0u);
@@ -152,7 +152,9 @@ TEST_F(ZipFixture, CopyFileReplacesTheTargetAndKeepsTheDate)
 {
     world.WriteFile("C:\\dist\\setup.exe", "program");
     world.WriteFile("C:\\work\\setup.exe", "older");
-    const auto date = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    // Whole seconds: Windows keeps file times in steps of 100 ns only.
+    const std::filesystem::file_time_type date =
+        std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
     std::filesystem::last_write_time(world.Host("C:\\dist\\setup.exe"), date);
     EXPECT_EQ(zip.CopyFile("C:\\dist\\setup.exe", "C:\\work\\setup.exe"), 0);
     EXPECT_EQ(world.ReadFile("C:\\work\\setup.exe"), "program");
