@@ -140,7 +140,7 @@ TEST(Wizard, MissingArchiveEndsTheProgramWithOneMessage)
         EXPECT_EQ(world.view.messages[0].kind, MessageKind::Information);
         EXPECT_EQ(world.view.messages[0].text, "INTERNAL ERROR E00");
         EXPECT_EQ(world.view.messages[0].title, "Orlisto");  // no window yet: the application's title
-        EXPECT_FALSE(std::filesystem::exists(world.root / "tmp" / "orlinst"));
+        EXPECT_FALSE(std::filesystem::exists(world.Host(world.services().system->TempPath() + "orlinst")));
     }
 }
 
@@ -171,7 +171,9 @@ TEST(Wizard, ShowSetsTheWorkAndStartMenuFolders)
     world.PutDistribution(kArchive);
     TForm1* form = world.Start();
     EXPECT_EQ(form->WorkFolder, world.services().system->TempPath() + "orlinst\\");
-    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);  // the stand-in's temp folder is the host's
+#endif
     EXPECT_EQ(form->StartMenuFolder, *world.services().system->SpecialFolder(sys::kCsidlPrograms) + "\\Orlisto\\");
     EXPECT_EQ(world.Host(form->StartMenuFolder).parent_path().filename(), "Programs");
 }

@@ -1,8 +1,6 @@
-#include "support/TestWorld.h"
+#include "platform/posix/DriveMap.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 namespace {
 
