@@ -6,6 +6,7 @@
 #include "uninstall/SelfRemovalScript.h"
 
 #include <ostream>
+#include <random>
 
 // Waits for the program's file to become deletable, trying once a second for
 // two minutes at most, so that a file that can never be deleted does not keep
@@ -30,20 +31,50 @@ std::string SelfRemovalScript(const std::string& setupPath, const std::string& f
            "del " + quoted(scriptPath) + " & rmdir " + quoted(workFolder);
 }
 
+namespace {
+
+// The folder for the script of a program with administrator rights: new, in
+// the Windows temp folder, changeable by administrators only. A script in the
+// user's own temp folder could be rewritten by any program of the same user,
+// without those rights, before the interpreter reads it, and would then run
+// with them. Empty when no such folder can be made.
+std::string ElevatedScriptFolder(sys::Services& services)
+{
+    const auto windows = services.system->WindowsDirectory();
+    if (!windows)
+        return {};
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string folder = *windows + "\\Temp\\orlinst-" + std::to_string(random()) + "\\";
+        if (services.files->MakePrivateDir(ExtractFileDir(folder)))
+            return folder;
+    }
+    return {};
+}
+
+}  // namespace
+
 void TForm1::StartSelfRemoval()
 {
     sys::FileSystem& files = *Sys().files;
     const std::string setupPath = ProgramFolder + "setup.exe";
     const std::string folderPath = ExtractFileDir(ProgramFolder);
-    const std::string scriptPath = WorkFolder + kSelfRemovalScriptName;
 
-    // An uninstall run has not made the work folder; the script needs it.
-    files.MakeDir(WorkFolder);
+    std::string scriptFolder = WorkFolder;
+    if (Sys().system->RunsElevated()) {
+        scriptFolder = ElevatedScriptFolder(Sys());
+        if (scriptFolder.empty())
+            return;
+    } else {
+        // An uninstall run has not made the work folder; the script needs it.
+        files.MakeDir(WorkFolder);
+    }
+    const std::string scriptPath = scriptFolder + kSelfRemovalScriptName;
     {
         auto script = files.OpenWrite(scriptPath);
         if (!script)
             return;
-        *script << SelfRemovalScript(setupPath, folderPath, scriptPath, ExtractFileDir(WorkFolder));
+        *script << SelfRemovalScript(setupPath, folderPath, scriptPath, ExtractFileDir(scriptFolder));
     }
     SelfRemovalStarted = true;
     Sys().shell->Open(scriptPath, sys::kShowHide);

@@ -49,6 +49,10 @@ void TForm1::UninstallProduct()
     RegisterPlugins(false);
     AssociateProjectFiles(false);
 
+    // A loaded library's file cannot be deleted on Windows, and the copy in
+    // the installation directory is the one this program has loaded.
+    Zip->Unload();
+
     for (const auto& [name, kind] : kRemovalList) {
         const std::string path = installed + name;
         if (kind == Kind::Folder) {

@@ -55,6 +55,12 @@ bool PosixFileSystem::MakeDir(const std::string& path)
     return host && mkdir(host->c_str(), 0777) == 0;
 }
 
+bool PosixFileSystem::MakePrivateDir(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    return host && mkdir(host->c_str(), 0700) == 0;
+}
+
 bool PosixFileSystem::RemoveDir(const std::string& path)
 {
     const auto host = drives_.ToHost(path);

@@ -15,6 +15,7 @@ public:
 
     bool MakeDir(const std::string& path) override;
     bool RemoveDir(const std::string& path) override;
+    bool MakePrivateDir(const std::string& path) override;  // owner only
     uint32_t GetAttributes(const std::string& path) override;
     bool SetAttributes(const std::string& path, uint32_t attributes) override;
     bool Delete(const std::string& path) override;

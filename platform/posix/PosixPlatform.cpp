@@ -15,7 +15,8 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
 {
     std::error_code ec;
     for (const fs::path& folder :
-         {fs::path(PosixSystem::kSystemFolder), fs::path(PosixSystem::ProgramsFolder()), fs::path("Program Files")})
+         {fs::path(PosixSystem::kSystemFolder), fs::path("windows/Temp"), fs::path(PosixSystem::ProgramsFolder()),
+          fs::path("Program Files")})
         fs::create_directories(drives_.DriveC() / folder, ec);
     services_.files = &files_;
     services_.system = &system_;

@@ -2,6 +2,7 @@
 
 #include "platform/posix/Cp1252.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -204,6 +205,8 @@ std::optional<ShellLinkData> ReadShellLink(std::string_view bytes)
             continue;
         const size_t count = c.Le(2);
         *text = (flags & kIsUnicode) ? FromUtf16(c.Take(2 * count)) : std::string(c.Take(count));
+        // Some writers count the terminator too; the text ends before it.
+        text->resize(std::min(text->size(), text->find('\0')));
     }
     // Extra data blocks (size and signature at least) up to the terminal block,
     // whose size is below 4.

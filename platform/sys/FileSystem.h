@@ -36,6 +36,9 @@ public:
 
     virtual bool MakeDir(const std::string& path) = 0;            // CreateDirectoryA, last level only
     virtual bool RemoveDir(const std::string& path) = 0;          // RemoveDirectoryA, empty folders only
+    // A new folder that only administrators and the system can change (and
+    // its contents, which inherit that); fails when the path exists.
+    virtual bool MakePrivateDir(const std::string& path) = 0;
     virtual uint32_t GetAttributes(const std::string& path) = 0;  // GetFileAttributesA
     virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
     virtual bool Delete(const std::string& path) = 0;             // DeleteFileA: fails on read-only files

@@ -24,6 +24,8 @@ public:
     // The shell's path of a special folder, without a trailing backslash;
     // nothing when the shell cannot name it.
     virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
+    // Whether the program runs with administrator rights (an elevated token).
+    virtual bool RunsElevated() = 0;
 };
 
 // A library loaded into the process (LoadLibraryA); freed when destroyed.

@@ -86,6 +86,12 @@ TZipBuilder::TZipBuilder(sys::Services& services, std::function<void(const std::
 
 TZipBuilder::~TZipBuilder() = default;
 
+void TZipBuilder::Unload()
+{
+    api_ = nullptr;
+    library_.reset();
+}
+
 const UnzApi* TZipBuilder::Api()
 {
     if (api_ != nullptr)

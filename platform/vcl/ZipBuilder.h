@@ -34,6 +34,9 @@ public:
     std::vector<std::string> FSpecArgs;
 
     void Extract();
+    // Frees the unzip library, so that its file can be deleted; a later use
+    // loads it again.
+    void Unload();
     int ExtractedCount() const { return extractedCount_; }
 
     // Copies any file, replacing the target and keeping the source's date:

@@ -135,6 +135,8 @@ protected:
 
     fs::path Write(const std::vector<Member>& members, const std::string& name = "test.zip")
     {
+        // Windows replaces no file that is open: the earlier archive is closed first.
+        Close();
         const fs::path path = dir_ / name;
         int err = 0;
         zip_t* zip = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);

@@ -100,10 +100,18 @@ TEST_F(ZipFixture, HostileMemberNamesAreNeverWritten)
     zip.Extract();
     EXPECT_EQ(zip.ExtractedCount(), 0);
     EXPECT_EQ(errors.size(), names.size());
+    // Every place those names could reach from the work folder: the drive's
+    // root, the work and distribution folders, the current folder.
     size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(world.root / "drive_c"))
-        if (entry.is_regular_file() && entry.path().filename().string().find("evil") != std::string::npos)
-            ++files;
+    const auto count = [&files](const auto& entries) {
+        for (const auto& entry : entries)
+            if (entry.is_regular_file() && entry.path().filename().string().find("evil") != std::string::npos)
+                ++files;
+    };
+    count(std::filesystem::directory_iterator(world.Host("C:\\")));
+    count(std::filesystem::directory_iterator(std::filesystem::current_path()));
+    for (const char* folder : {"C:\\work", "C:\\dist"})
+        count(std::filesystem::recursive_directory_iterator(world.Host(folder)));
     EXPECT_EQ(files, 0u);
 }
 
@@ -152,7 +160,9 @@ TEST_F(ZipFixture, CopyFileReplacesTheTargetAndKeepsTheDate)
 {
     world.WriteFile("C:\\dist\\setup.exe", "program");
     world.WriteFile("C:\\work\\setup.exe", "older");
-    const auto date = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    // Whole seconds: Windows keeps file times in steps of 100 ns only.
+    const std::filesystem::file_time_type date =
+        std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
     std::filesystem::last_write_time(world.Host("C:\\dist\\setup.exe"), date);
     EXPECT_EQ(zip.CopyFile("C:\\dist\\setup.exe", "C:\\work\\setup.exe"), 0);
     EXPECT_EQ(world.ReadFile("C:\\work\\setup.exe"), "program");

@@ -1,5 +1,6 @@
 #include "support/TestWorld.h"
 #include "support/Distribution.h"
+#include "support/Forwarding.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ TEST(Wizard, MissingArchiveEndsTheProgramWithOneMessage)
         EXPECT_EQ(world.view.messages[0].kind, MessageKind::Information);
         EXPECT_EQ(world.view.messages[0].text, "INTERNAL ERROR E00");
         EXPECT_EQ(world.view.messages[0].title, "Orlisto");  // no window yet: the application's title
-        EXPECT_FALSE(std::filesystem::exists(world.root / "tmp" / "orlinst"));
+        EXPECT_FALSE(std::filesystem::exists(world.Host(world.services().system->TempPath() + "orlinst")));
     }
 }
 
@@ -170,23 +171,18 @@ TEST(Wizard, ShowSetsTheWorkAndStartMenuFolders)
     world.PutDistribution(kArchive);
     TForm1* form = world.Start();
     EXPECT_EQ(form->WorkFolder, world.services().system->TempPath() + "orlinst\\");
-    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);  // the stand-in's temp folder is the host's
+#endif
     EXPECT_EQ(form->StartMenuFolder, *world.services().system->SpecialFolder(sys::kCsidlPrograms) + "\\Orlisto\\");
     EXPECT_EQ(world.Host(form->StartMenuFolder).parent_path().filename(), "Programs");
 }
 
 // A shell that cannot name the Programs folder.
-class NoProgramsFolder : public sys::System {
+class NoProgramsFolder : public ForwardingSystem {
 public:
-    explicit NoProgramsFolder(sys::System& real) : real_(real) {}
-    std::vector<std::string> Arguments() override { return real_.Arguments(); }
-    std::string TempPath() override { return real_.TempPath(); }
-    std::optional<std::string> WindowsDirectory() override { return real_.WindowsDirectory(); }
-    std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
+    using ForwardingSystem::ForwardingSystem;
     std::optional<std::string> SpecialFolder(int) override { return std::nullopt; }
-
-private:
-    sys::System& real_;
 };
 
 TEST(Wizard, UnnamedProgramsFolderGivesARootRelativeStartMenuFolder)

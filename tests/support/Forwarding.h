@@ -13,6 +13,7 @@ class ForwardingFileSystem : public sys::FileSystem {
 public:
     explicit ForwardingFileSystem(sys::FileSystem& real) : real_(real) {}
     bool MakeDir(const std::string& path) override { return real_.MakeDir(path); }
+    bool MakePrivateDir(const std::string& path) override { return real_.MakePrivateDir(path); }
     bool RemoveDir(const std::string& path) override { return real_.RemoveDir(path); }
     uint32_t GetAttributes(const std::string& path) override { return real_.GetAttributes(path); }
     bool SetAttributes(const std::string& path, uint32_t attributes) override
@@ -72,4 +73,18 @@ public:
 
 private:
     sys::Shell& real_;
+};
+
+class ForwardingSystem : public sys::System {
+public:
+    explicit ForwardingSystem(sys::System& real) : real_(real) {}
+    std::vector<std::string> Arguments() override { return real_.Arguments(); }
+    std::string TempPath() override { return real_.TempPath(); }
+    std::optional<std::string> WindowsDirectory() override { return real_.WindowsDirectory(); }
+    std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
+    std::optional<std::string> SpecialFolder(int csidl) override { return real_.SpecialFolder(csidl); }
+    bool RunsElevated() override { return real_.RunsElevated(); }
+
+private:
+    sys::System& real_;
 };

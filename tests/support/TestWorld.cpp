@@ -3,74 +3,7 @@
 #include "support/Distribution.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
-
-namespace fs = std::filesystem;
-
-namespace {
-fs::path FreshRoot()
-{
-    std::random_device random;
-    const fs::path root = fs::temp_directory_path() / ("orlisto-test-" + std::to_string(random()));
-    fs::create_directories(root / "tmp");
-    return root;
-}
-}  // namespace
-
-TestWorld::TestWorld(std::vector<std::string> arguments) : root(FreshRoot())
-{
-    platform_ = std::make_unique<sys::posix::PosixPlatform>(root, std::move(arguments), root / "tmp");
-    fs::create_directories(root / "drive_c" / "dist");
-}
-
-TestWorld::~TestWorld()
-{
-    application_.reset();
-    std::error_code ec;
-    // Read-only files and folders must not keep the root from going.
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root, ec);
-}
-
-void TestWorld::Restart(std::vector<std::string> arguments)
-{
-    application_.reset();
-    platform_.reset();
-    platform_ = std::make_unique<sys::posix::PosixPlatform>(root, std::move(arguments), root / "tmp");
-    view.messages.clear();
-    view.gaugePositions.clear();
-}
-
-fs::path TestWorld::Host(const std::string& windowsPath) const
-{
-    return platform_->drives().ToHost(windowsPath).value();
-}
-
-void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
-{
-    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
-}
-
-std::string TestWorld::ReadFile(const std::string& windowsPath) const
-{
-    std::ifstream in(Host(windowsPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void TestWorld::PutDistribution(const std::string& archiveBytes) const
-{
-    WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
-    // Copied beside and renamed over, so a library that is loaded keeps its file.
-    for (const char* name : {"UnzDll.dll", "setup.exe"}) {
-        const fs::path target = Host(std::string("C:\\dist\\") + name);
-        fs::copy_file(BuiltDistributionFile(name), target.string() + ".new", fs::copy_options::overwrite_existing);
-        fs::rename(target.string() + ".new", target);
-    }
-}
 
 void TestWorld::PutSampleDistribution() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/PosixPlatform.h"
+#include "platform/sys/Services.h"
 #include "platform/view/HeadlessView.h"
 #include "shell/Unit1.h"
 
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-// A fresh Windows world for one test: a temporary root with drive C, the
-// real POSIX services over it, a headless view, and the distribution folder
-// C:\dist that the program is started from.
+// A fresh Windows world for one test: the real services, a headless view,
+// and the distribution folder C:\dist that the program is started from. On
+// the stand-in it is a temporary root with its own drive C; on Windows it is
+// the system itself (a Wine prefix made for the test run), cleared of
+// everything an install leaves before and after the test.
 class TestWorld {
 public:
     explicit TestWorld(std::vector<std::string> arguments = {"C:\\dist\\setup.exe"});
@@ -21,7 +23,7 @@ public:
     // another program start with other arguments; the view forgets its messages.
     void Restart(std::vector<std::string> arguments);
 
-    sys::Services& services() { return platform_->services(); }
+    sys::Services& services();
     HeadlessView view;
 
     // The host path of a Windows path in this world.
@@ -40,9 +42,10 @@ public:
     TApplication* application() { return application_.get(); }
     std::vector<std::string> MessageTexts() const;
 
-    std::filesystem::path root;
+    std::filesystem::path root;  // the stand-in's root; on Windows a temporary folder of the world's own
 
 private:
-    std::unique_ptr<sys::posix::PosixPlatform> platform_;
+    struct Platform;
+    std::unique_ptr<Platform> platform_;
     std::unique_ptr<TApplication> application_;
 };

@@ -16,7 +16,7 @@ std::string MakeZip(const std::vector<ZipMember>& members, const std::string& pa
     std::random_device random;
     const auto path = std::filesystem::temp_directory_path() / ("orlisto-zip-" + std::to_string(random()) + ".zip");
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr)
         throw std::runtime_error("zip_open failed");
     for (const ZipMember& member : members) {

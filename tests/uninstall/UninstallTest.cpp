@@ -3,6 +3,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/ScriptRunner.h"
 #include "platform/vcl/IniFiles.h"
+#include "support/Forwarding.h"
 #include "uninstall/SelfRemovalScript.h"
 
 #include <chrono>
@@ -199,3 +200,66 @@ TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+class Elevated : public ForwardingSystem {
+public:
+    using ForwardingSystem::ForwardingSystem;
+    bool RunsElevated() override { return true; }
+};
+
+// Records what is started instead of starting it.
+class StartRecorder : public ForwardingShell {
+public:
+    using ForwardingShell::ForwardingShell;
+    bool Open(const std::string& file, int) override
+    {
+        started.push_back(file);
+        return true;
+    }
+    std::vector<std::string> started;
+};
+
+class PrivateFoldersRefused : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool MakePrivateDir(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+TEST(SelfRemovalScript, AnElevatedProgramsScriptLiesInAFreshFolderOnlyAdministratorsCanChange)
+{
+    for (const bool folderRefused : {false, true}) {
+        SCOPED_TRACE(folderRefused ? "private folder refused" : "private folder made");
+        TestWorld world({"C:\\App\\setup.exe", "/u"});
+        sys::FileSystem& files = *world.services().files;
+        ASSERT_TRUE(files.MakeDir("C:\\App"));
+        world.WriteFile("C:\\App\\orlinst.ilb", MakeZip({{"license.cry", "x"}}));
+        fs::copy_file(BuiltDistributionFile("UnzDll.dll"), world.Host("C:\\App\\UnzDll.dll"));
+        Elevated system(*world.services().system);
+        StartRecorder shell(*world.services().shell);
+        PrivateFoldersRefused refusing(files);
+        world.services().system = &system;
+        world.services().shell = &shell;
+        if (folderRefused)
+            world.services().files = &refusing;
+        TForm1* form = world.Start();
+        form->StartSelfRemoval();
+
+        // Never the user's own temp folder, which the same user can change unelevated.
+        EXPECT_FALSE(files.Exists(form->WorkFolder + kSelfRemovalScriptName));
+        if (folderRefused) {
+            EXPECT_TRUE(shell.started.empty());
+            continue;
+        }
+        ASSERT_EQ(shell.started.size(), 1u);
+        const std::string script = shell.started[0];
+        const std::string folder = script.substr(0, script.rfind('\\'));
+        EXPECT_EQ(folder.rfind("C:\\windows\\Temp\\orlinst-", 0), 0u) << folder;
+        EXPECT_EQ(fs::status(world.Host(folder)).permissions() & fs::perms::all, fs::perms::owner_all);
+        const std::string text = world.ReadFile(script);
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), "del \"" + script + "\" & rmdir \"" + folder + "\"");
+    }
+}

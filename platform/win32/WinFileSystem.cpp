@@ -1,0 +1,129 @@
+#include "platform/win32/WinFileSystem.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <fstream>
+
+namespace sys::win32 {
+
+bool WinFileSystem::MakeDir(const std::string& path)
+{
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+}
+
+bool WinFileSystem::MakePrivateDir(const std::string& path)
+{
+    // Owned by the Administrators group, full control for the system and
+    // administrators only, nothing inherited from the parent folder.
+    for (const char* descriptor : {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"}) {
+        SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                                  &security.lpSecurityDescriptor, nullptr))
+            continue;
+        const BOOL made = CreateDirectoryA(path.c_str(), &security);
+        const DWORD error = GetLastError();
+        LocalFree(security.lpSecurityDescriptor);
+        if (made)
+            return true;
+        if (error != ERROR_INVALID_OWNER)  // the token may not name administrators as owner
+            return false;
+    }
+    return false;
+}
+
+bool WinFileSystem::RemoveDir(const std::string& path)
+{
+    return RemoveDirectoryA(path.c_str()) != FALSE;
+}
+
+uint32_t WinFileSystem::GetAttributes(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str());
+}
+
+bool WinFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
+{
+    return SetFileAttributesA(path.c_str(), attributes) != FALSE;
+}
+
+bool WinFileSystem::Delete(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
+bool WinFileSystem::Move(const std::string& from, const std::string& to)
+{
+    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+}
+
+bool WinFileSystem::Copy(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+std::vector<FoundFile> WinFileSystem::List(const std::string& pattern)
+{
+    std::vector<FoundFile> found;
+    WIN32_FIND_DATAA data{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        found.push_back({name, data.dwFileAttributes,
+                         (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return found;
+}
+
+std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return nullptr;
+    auto stream = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*stream)
+        return nullptr;
+    return stream;
+}
+
+std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
+{
+    // Windows refuses to write a read-only file; Wine run by root would not.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return nullptr;
+    auto stream = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+    if (!*stream)
+        return nullptr;
+    return stream;
+}
+
+bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string& bytes)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return false;
+    const std::string temporary = path + ".new";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                          written == bytes.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!complete ||
+        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sys::win32

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/sys/Services.h"
+#include "platform/win32/WinDiagnostics.h"
+#include "platform/win32/WinFileSystem.h"
+#include "platform/win32/WinRegistry.h"
+#include "platform/win32/WinShell.h"
+#include "platform/win32/WinSystem.h"
+
+namespace sys::win32 {
+
+// Every service over the real Win32 API.
+class WinPlatform {
+public:
+    explicit WinPlatform(std::vector<std::string> arguments);
+    Services& services() { return services_; }
+
+private:
+    WinFileSystem files_;
+    WinSystem system_;
+    WinLibraries libraries_;
+    WinRegistry registry_;
+    WinShell shell_;
+    WinDiagnostics diagnostics_;
+    Services services_;
+};
+
+}  // namespace sys::win32

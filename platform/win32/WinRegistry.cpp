@@ -1,0 +1,95 @@
+#include "platform/win32/WinRegistry.h"
+
+#include <windows.h>
+
+namespace sys::win32 {
+
+namespace {
+
+HKEY RootHandle(RootKey root)
+{
+    switch (root) {
+    case RootKey::ClassesRoot:
+        return HKEY_CLASSES_ROOT;
+    case RootKey::CurrentUser:
+        return HKEY_CURRENT_USER;
+    case RootKey::LocalMachine:
+        return HKEY_LOCAL_MACHINE;
+    case RootKey::Users:
+        return HKEY_USERS;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+// An open key, closed when it goes.
+class Key {
+public:
+    Key(RootKey root, const std::string& path, REGSAM access)
+    {
+        if (RegOpenKeyExA(RootHandle(root), path.c_str(), 0, access, &key_) != ERROR_SUCCESS)
+            key_ = nullptr;
+    }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key()
+    {
+        if (key_ != nullptr)
+            RegCloseKey(key_);
+    }
+    HKEY get() const { return key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+bool WinRegistry::OpenKey(RootKey root, const std::string& path, bool create, RegAccess access)
+{
+    const REGSAM sam = access == RegAccess::AllAccess ? KEY_ALL_ACCESS : KEY_READ;
+    HKEY key = nullptr;
+    const LONG result = create ? RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                 sam, nullptr, &key, nullptr)
+                               : RegOpenKeyExA(RootHandle(root), path.c_str(), 0, sam, &key);
+    if (result != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool WinRegistry::WriteString(RootKey root, const std::string& path, const std::string& name,
+                              const std::string& value)
+{
+    const Key key(root, path, KEY_SET_VALUE);
+    return key.get() != nullptr &&
+           RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+}
+
+std::optional<RegValue> WinRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
+{
+    const Key key(root, path, KEY_QUERY_VALUE);
+    DWORD type = 0;
+    DWORD size = 0;
+    if (key.get() == nullptr || RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::string data(size, '\0');
+    if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    if (type == REG_SZ || type == REG_EXPAND_SZ)
+        while (!data.empty() && data.back() == '\0')
+            data.pop_back();
+    return RegValue{type, data};
+}
+
+bool WinRegistry::DeleteKey(RootKey root, const std::string& path)
+{
+    // An empty name would name the root key itself: never delete that.
+    if (path.find_first_not_of('\\') == std::string::npos)
+        return false;
+    return RegDeleteTreeA(RootHandle(root), path.c_str()) == ERROR_SUCCESS;
+}
+
+}  // namespace sys::win32

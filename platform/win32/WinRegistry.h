@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/sys/Registry.h"
+
+namespace sys::win32 {
+
+// The system registry. Every operation opens the key it needs and closes it
+// again, so no handle outlives the call.
+class WinRegistry : public Registry {
+public:
+    bool OpenKey(RootKey root, const std::string& path, bool create, RegAccess access) override;
+    bool WriteString(RootKey root, const std::string& path, const std::string& name,
+                     const std::string& value) override;
+    std::optional<RegValue> ReadValue(RootKey root, const std::string& path, const std::string& name) override;
+    bool DeleteKey(RootKey root, const std::string& path) override;
+};
+
+}  // namespace sys::win32

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/sys/Shell.h"
+
+namespace sys::win32 {
+
+// The shell and COM: CoInitialize's own outcomes, the shell's link object
+// (IShellLinkA with IPersistFile), ShellExecuteA.
+class WinShell : public Shell {
+public:
+    ComInit CoInitialize() override;
+    void CoUninitialize() override;
+    std::unique_ptr<ShellLink> CreateShellLink() override;
+    std::u16string AnsiToWide(const std::string& text) override;
+    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override;
+    bool Open(const std::string& file, int showCommand) override;
+};
+
+}  // namespace sys::win32

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/sys/System.h"
+
+namespace sys::win32 {
+
+class WinSystem : public System {
+public:
+    // arguments: the process's arguments, argument 0 the program's full path.
+    explicit WinSystem(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+    std::vector<std::string> Arguments() override { return arguments_; }
+    std::string TempPath() override;
+    std::optional<std::string> WindowsDirectory() override;
+    std::optional<std::string> SystemDirectory() override;
+    std::optional<std::string> SpecialFolder(int csidl) override;
+    bool RunsElevated() override;
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+// Libraries by full path only; what they need in turn comes from the
+// system folder (see StartHostPlatform).
+class WinLibraries : public Libraries {
+public:
+    std::unique_ptr<Library> Load(const std::string& path) override;
+};
+
+// The program's arguments as the class library splits the command line;
+// argument 0 is the program's full path.
+std::vector<std::string> ProcessArguments();
+
+}  // namespace sys::win32

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Prepares the Windows cross build: installs MinGW-w64, Wine and a virtual X
+# screen (for the click-through of the wizard) from Debian,
+# then builds Crypto++, zlib and libzip for i686-w64-mingw32 from Debian's
+# source packages into a cache folder outside the checkout
+# ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross/i686). A complete
+# cache is reused as it is. Prints nothing but progress; fails on any error.
+set -euo pipefail
+
+host=i686-w64-mingw32
+cache="${ORLISTO_CROSS_CACHE:-$HOME/.cache/orlisto-cross}/i686"
+prefix="$cache/prefix"
+jobs=2
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+apt_install() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"; }
+
+# Wine's 32-bit half needs the i386 architecture.
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+  need_update=1
+fi
+missing=()
+for package in mingw-w64 wine wine32:i386 dpkg-dev cmake make libgtest-dev python3 xvfb xauth; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  need_update=0
+  apt_install "${missing[@]}"
+fi
+
+if [ -f "$cache/complete" ]; then
+  exit 0
+fi
+
+# apt-get source needs a deb-src entry; one is derived from the machine's
+# own deb entries when there is none.
+if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "Adding deb-src entries for apt-get source"
+  lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  deb822=(/etc/apt/sources.list.d/*.sources)
+  sources=/etc/apt/sources.list.d/orlisto-deb-src
+  for file in "${lists[@]}"; do
+    if [ -f "$file" ]; then sed -n 's/^deb \(.*\)$/deb-src \1/p' "$file"; fi
+  done | "${sudo_cmd[@]}" tee "$sources.list" >/dev/null
+  for file in "${deb822[@]}"; do
+    if [ -f "$file" ]; then sed 's/^Types: *deb *$/Types: deb-src/' "$file"; echo; fi
+  done | "${sudo_cmd[@]}" tee "$sources.sources" >/dev/null
+  need_update=1
+fi
+[ "$need_update" -eq 0 ] || "${sudo_cmd[@]}" apt-get update -qq
+
+rm -rf "$cache"
+mkdir -p "$cache/src" "$prefix/lib/pkgconfig" "$prefix/include"
+toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-i686.cmake"
+
+# Runs a build step with its output in a log, shown only when the step fails.
+quietly() {
+  "$@" >>"$cache/build.log" 2>&1 || { tail -n 40 "$cache/build.log" >&2; exit 1; }
+}
+
+# Each source package unpacked into its own folder; prints that folder. When a
+# mirror lacks the newest source (security updates), the release's own is taken.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+fetch() {
+  local package=$1 folder
+  (cd "$cache/src" && { apt-get source -qq "$package" >/dev/null 2>&1 ||
+    { [ -n "$codename" ] && apt-get source -qq "$package/$codename" >/dev/null 2>&1; } ||
+    apt-get source "$package" >&2; })
+  folder=$(find "$cache/src" -maxdepth 1 -mindepth 1 -type d -iname "$2*" | head -n 1)
+  [ -n "$folder" ] || { echo "No source of $package" >&2; exit 1; }
+  echo "$folder"
+}
+
+echo "Building zlib for $host"
+zlib=$(fetch zlib zlib-)
+quietly bash -c "cd '$zlib' && for source in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
+    inflate inftrees trees uncompr zutil; do $host-gcc -O2 -c \$source.c || exit 1; done && $host-ar rcs libz.a ./*.o"
+install -m 644 "$zlib/libz.a" "$prefix/lib/"
+install -m 644 "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+
+echo "Building libzip for $host"
+libzip=$(fetch libzip libzip-)
+quietly cmake -S "$libzip" -B "$cache/build-libzip" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DORLISTO_CROSS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+  -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF \
+  -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=ON \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
+quietly cmake --build "$cache/build-libzip" -j"$jobs"
+quietly cmake --install "$cache/build-libzip"
+
+echo "Building Crypto++ for $host (a few minutes)"
+cryptopp=$(fetch libcrypto++ libcrypto++-)
+quietly make -C "$cryptopp" -f GNUmakefile-cross CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib" \
+  CXXFLAGS="-DNDEBUG -O2 -DCRYPTOPP_DISABLE_ASM" -j"$jobs" static
+install -m 644 "$cryptopp/libcryptopp.a" "$prefix/lib/"
+mkdir -p "$prefix/include/cryptopp"
+install -m 644 "$cryptopp"/*.h "$prefix/include/cryptopp/"
+
+# pkg-config files with the static link lines the project's build asks for.
+cat >"$prefix/lib/pkgconfig/libcrypto++.pc" <<EOF
+Name: libcrypto++
+Description: Crypto++ for $host (static)
+Version: ${cryptopp##*-}
+Cflags: -I$prefix/include
+Libs: -L$prefix/lib -lcryptopp
+EOF
+cat >"$prefix/lib/pkgconfig/libzip.pc" <<EOF
+Name: libzip
+Description: libzip for $host (static, with zlib and Windows crypto)
+Version: ${libzip##*-}
+Cflags: -I$prefix/include
+Libs: -L$prefix/lib -lzip -lz -lbcrypt -ladvapi32
+EOF
+
+rm -rf "$cache/src" "$cache/build-libzip"
+date -u >"$cache/complete"
+echo "Cross dependencies ready in $prefix"

@@ -1,0 +1,197 @@
+// The contract of the system ports, met by the POSIX stand-in and by the
+// real Win32 system alike: the same tests run natively and under Wine.
+#include "support/Distribution.h"
+#include "support/PortWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+
+namespace {
+
+struct FileSystemPort : ::testing::Test {
+    PortWorld world;
+    sys::FileSystem& files = *world.services().files;
+    std::string P(const std::string& relative) const { return world.Path(relative); }
+};
+
+TEST_F(FileSystemPort, NamesMatchWithoutRegardToCase)
+{
+    ASSERT_TRUE(files.MakeDir(P("Orlisto")));
+    world.Write(P("Orlisto\\ReadMe.txt"), "text");
+    EXPECT_TRUE(files.FileExists(P("ORLISTO\\readme.TXT")));
+    EXPECT_FALSE(files.MakeDir(P("orlisto")));
+    EXPECT_TRUE(files.Delete(P("ORLISTO\\README.TXT")));
+    EXPECT_TRUE(files.RemoveDir(P("orlisto")));
+}
+
+TEST_F(FileSystemPort, MakeDirCreatesTheLastLevelOnly)
+{
+    EXPECT_FALSE(files.MakeDir(P("a\\b")));
+    EXPECT_FALSE(files.Exists(P("a")));
+    EXPECT_TRUE(files.MakeDir(P("a")));
+    EXPECT_FALSE(files.MakeDir(P("a")));
+    EXPECT_TRUE(files.DirectoryExists(P("a")));
+}
+
+TEST_F(FileSystemPort, ReadOnlyFilesResistDeletionAndWritingUntilCleared)
+{
+    world.Write(P("f.txt"), "keep");
+    ASSERT_TRUE(files.SetAttributes(P("f.txt"), sys::kAttrReadOnly | sys::kAttrHidden));
+    // Wine marks every file for archiving; Windows and the stand-in keep what was set.
+    EXPECT_EQ(files.GetAttributes(P("f.txt")) & ~sys::kAttrArchive, sys::kAttrReadOnly | sys::kAttrHidden);
+    EXPECT_FALSE(files.Delete(P("f.txt")));
+    EXPECT_EQ(files.OpenWrite(P("f.txt")), nullptr);
+    EXPECT_FALSE(files.ReplaceAtomically(P("f.txt"), "new"));
+    EXPECT_EQ(world.Read(P("f.txt")), "keep");
+    ASSERT_TRUE(files.SetAttributes(P("f.txt"), 0));
+    EXPECT_EQ(files.GetAttributes(P("f.txt")) & ~sys::kAttrArchive & ~sys::kAttrNormal, 0u);
+    EXPECT_TRUE(files.Delete(P("f.txt")));
+    EXPECT_EQ(files.GetAttributes(P("f.txt")), sys::kInvalidAttributes);
+}
+
+TEST_F(FileSystemPort, MoveNeverReplaces)
+{
+    world.Write(P("a.txt"), "a");
+    world.Write(P("b.txt"), "b");
+    EXPECT_FALSE(files.Move(P("a.txt"), P("b.txt")));
+    EXPECT_EQ(world.Read(P("b.txt")), "b");
+    EXPECT_TRUE(files.Move(P("a.txt"), P("c.txt")));
+    EXPECT_EQ(world.Read(P("c.txt")), "a");
+}
+
+TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
+{
+    ASSERT_TRUE(files.MakeDir(P("w")));
+    const std::pair<const char*, uint32_t> entries[] = {{"n.cry", 0},
+                                                        {"r.cry", sys::kAttrReadOnly},
+                                                        {"h.cry", sys::kAttrHidden},
+                                                        {"s.cry", sys::kAttrSystem},
+                                                        {"noext", 0}};
+    for (const auto& [name, attributes] : entries) {
+        world.Write(P(std::string("w\\") + name), "x");
+        files.SetAttributes(P(std::string("w\\") + name), attributes);
+    }
+    ASSERT_TRUE(files.MakeDir(P("w\\sub")));
+    std::set<std::string> found;
+    for (const auto& file : sys::FindFiles(files, P("w\\*.*"), 35))
+        found.insert(file.name);
+    EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry", "h.cry", "noext"}));
+    found.clear();
+    for (const auto& file : sys::FindFiles(files, P("w\\*.CRY"), 0))
+        found.insert(file.name);
+    EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry"}));
+}
+
+TEST(Wildcard, MatchesAsWindowsDoes)
+{
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"readme", "*.*", true},     {"a.b.c", "*.*", true},       {"License.CRY", "license.cry", true},
+        {"license.cry", "*.cry", true}, {"license.cr", "*.cry", false}, {"ab", "a?", true},
+        {"a", "a?", false},          {"", "*", true},              {"abc", "a*c*", true},
+    };
+    for (const auto& [name, pattern, expected] : cases)
+        EXPECT_EQ(sys::MatchesWildcard(name, pattern), expected) << name << " ~ " << pattern;
+}
+
+struct RegistryPort : ::testing::Test {
+    PortWorld world;
+    sys::Registry& registry = *world.services().registry;
+    const std::string key = "Software\\Orlisto Tests\\" + std::to_string(std::random_device()());
+    ~RegistryPort() override { registry.DeleteKey(sys::RootKey::CurrentUser, key); }
+};
+
+TEST_F(RegistryPort, KeysAreMadeWithTheirParentsAndNamedWithoutRegardToCase)
+{
+    const auto root = sys::RootKey::CurrentUser;
+    EXPECT_FALSE(registry.OpenKey(root, key + "\\a\\b", false, sys::RegAccess::Read));
+    EXPECT_FALSE(registry.WriteString(root, key + "\\a\\b", "", "x")) << "values need an existing key";
+    ASSERT_TRUE(registry.OpenKey(root, key + "\\a\\b", true, sys::RegAccess::AllAccess));
+    EXPECT_TRUE(registry.WriteString(root, key + "\\A\\B", "", "default"));
+    EXPECT_TRUE(registry.WriteString(root, key + "\\a\\b", "Name", "value"));
+    EXPECT_EQ(registry.ReadValue(root, key + "\\A\\b", ""), (sys::RegValue{sys::kRegSz, "default"}));
+    EXPECT_EQ(registry.ReadValue(root, key + "\\a\\B", "NAME"), (sys::RegValue{sys::kRegSz, "value"}));
+    EXPECT_EQ(registry.ReadValue(root, key + "\\a\\b", "missing"), std::nullopt);
+}
+
+TEST_F(RegistryPort, DeletingAKeyTakesItsWholeTree)
+{
+    const auto root = sys::RootKey::CurrentUser;
+    ASSERT_TRUE(registry.OpenKey(root, key + "\\t\\shell\\open\\command", true, sys::RegAccess::AllAccess));
+    ASSERT_TRUE(registry.OpenKey(root, key + "\\keep", true, sys::RegAccess::AllAccess));
+    EXPECT_TRUE(registry.DeleteKey(root, key + "\\T"));
+    EXPECT_FALSE(registry.OpenKey(root, key + "\\t", false, sys::RegAccess::Read));
+    EXPECT_TRUE(registry.OpenKey(root, key + "\\keep", false, sys::RegAccess::Read));
+    EXPECT_FALSE(registry.DeleteKey(root, key + "\\t")) << "a missing key is reported";
+}
+
+TEST(ShellPort, ComCountsItsInitialisationsPerThread)
+{
+    PortWorld world;
+    sys::Shell& shell = *world.services().shell;
+    ASSERT_EQ(shell.CoInitialize(), sys::ComInit::Ok);
+    EXPECT_EQ(shell.CoInitialize(), sys::ComInit::AlreadyInitialised);
+    shell.CoUninitialize();
+    shell.CoUninitialize();
+    EXPECT_EQ(shell.CoInitialize(), sys::ComInit::Ok);
+    shell.CoUninitialize();
+}
+
+TEST(ShellPort, AnsiTextConvertsWithinItsBuffer)
+{
+    PortWorld world;
+    sys::Shell& shell = *world.services().shell;
+    const std::string text = "C:\\Programme\\Orlisto \xC4\xF6\xFC";  // Windows-1252 umlauts
+    EXPECT_EQ(shell.WideToAnsi(shell.AnsiToWide(text), text.size() + 1), text);
+    EXPECT_EQ(shell.WideToAnsi(shell.AnsiToWide(text), text.size()), std::nullopt) << "no room for the terminator";
+}
+
+TEST(ShellPort, ALinkIsSavedUnderItsName)
+{
+    PortWorld world;
+    sys::Shell& shell = *world.services().shell;
+    ASSERT_EQ(shell.CoInitialize(), sys::ComInit::Ok);
+    auto link = shell.CreateShellLink();
+    ASSERT_NE(link, nullptr);
+    link->SetPath(world.Path("target.txt"));
+    link->SetDescription("Readme");
+    EXPECT_TRUE(link->Save(shell.AnsiToWide(world.Path("Readme.LNK"))));
+    EXPECT_FALSE(link->Save(shell.AnsiToWide(world.Path("missing\\Readme.LNK"))));
+    link.reset();
+    shell.CoUninitialize();
+    EXPECT_TRUE(world.services().files->FileExists(world.Path("Readme.LNK")));
+}
+
+TEST(SystemPort, NamesTheFoldersAWindowsSystemHas)
+{
+    PortWorld world;
+    sys::Services& services = world.services();
+    const std::string temp = services.system->TempPath();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.back(), '\\');
+    EXPECT_TRUE(services.files->DirectoryExists(temp));
+    for (const auto& folder : {services.system->WindowsDirectory(), services.system->SystemDirectory(),
+                               services.system->SpecialFolder(sys::kCsidlPrograms)}) {
+        ASSERT_TRUE(folder);
+        EXPECT_NE(folder->back(), '\\');
+        EXPECT_TRUE(services.files->DirectoryExists(*folder)) << *folder;
+    }
+}
+
+TEST(LibrariesPort, LoadByFullPathOnly)
+{
+    PortWorld world;
+    sys::Services& services = world.services();
+    std::ifstream built(BuiltDistributionFile("UnzDll.dll"), std::ios::binary);
+    world.Write(world.Path("UnzDll.dll"), std::string(std::istreambuf_iterator<char>(built), {}));
+    EXPECT_EQ(services.libraries->Load("UnzDll.dll"), nullptr);
+    auto library = services.libraries->Load(world.Path("UnzDll.dll"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library->Entry("UnzGetApi"), nullptr);
+    EXPECT_EQ(library->Entry("DllRegisterServer"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "support/TestWorld.h"
+
+#include "platform/win32/WinPlatform.h"
+#include "support/Distribution.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+struct TestWorld::Platform : sys::win32::WinPlatform {
+    using WinPlatform::WinPlatform;
+};
+
+namespace {
+
+// What the program and the tests may leave on the system: the folders and
+// files a test names, the install's places and its registry keys.
+void RemoveTree(const fs::path& path)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+        SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(path, ec);
+}
+
+void ClearSystem(sys::Services& services)
+{
+    for (const char* folder : {"C:\\dist", "C:\\App", "C:\\Work", "C:\\work", "C:\\Program Files\\Orlisto",
+                               "C:\\Program Files\\Orlisto Video"})
+        RemoveTree(folder);
+    for (const char* file : {"C:\\setup.exe", "C:\\orlinst.ilb", "C:\\UnzDll.dll"})
+        RemoveTree(file);
+    RemoveTree(services.system->TempPath() + "orlinst");
+    if (const auto programs = services.system->SpecialFolder(sys::kCsidlPrograms))
+        RemoveTree(*programs + "\\Orlisto");
+    for (const char* key : {".orl", "Orlisto.Project", "CLSID\\{6F726C69-7374-6F00-0000-000000000002}",
+                            "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}"})
+        RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+}
+
+}  // namespace
+
+TestWorld::TestWorld(std::vector<std::string> arguments)
+{
+    platform_ = std::make_unique<Platform>(std::move(arguments));
+    ClearSystem(services());
+    root = fs::path(services().system->TempPath()) / ("orlisto-test-" + std::to_string(std::random_device()()));
+    fs::create_directories(root);
+    fs::create_directories("C:\\dist");
+}
+
+TestWorld::~TestWorld()
+{
+    application_.reset();
+    ClearSystem(services());
+    RemoveTree(root);
+}
+
+void TestWorld::Restart(std::vector<std::string> arguments)
+{
+    application_.reset();
+    platform_ = std::make_unique<Platform>(std::move(arguments));
+    view.messages.clear();
+    view.gaugePositions.clear();
+}
+
+sys::Services& TestWorld::services()
+{
+    return platform_->services();
+}
+
+fs::path TestWorld::Host(const std::string& windowsPath) const
+{
+    // As the stand-in names it: without a trailing backslash.
+    std::string path = windowsPath;
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return fs::path(path);
+}
+
+void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
+{
+    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
+}
+
+std::string TestWorld::ReadFile(const std::string& windowsPath) const
+{
+    std::ifstream in(Host(windowsPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TestWorld::PutDistribution(const std::string& archiveBytes) const
+{
+    WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
+    for (const char* name : {"UnzDll.dll", "setup.exe"})
+        CopyFileA(BuiltDistributionFile(name).c_str(), (std::string("C:\\dist\\") + name).c_str(), FALSE);
+}

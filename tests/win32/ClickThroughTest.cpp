@@ -1,0 +1,485 @@
+// The shipped setup.exe driven as a user drives it: the wizard's window is
+// found on the desktop, its buttons pressed, a destination typed, the message
+// boxes answered. It installs into this Wine prefix; the installed copy is then
+// started with "/u" and uninstalls, and the product must be gone. A picture of
+// every page is kept in the screenshot folder.
+#include "support/Distribution.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kDestination = "C:\\Orlisto Click";
+
+// A window's text asked of the window itself (GetWindowText gives no
+// control's text across processes).
+std::string Text(HWND window)
+{
+    char text[512] = "";
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 10000, &length);
+    return text;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ClassesKeyExists(const char* key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+std::string ProgramsFolder()
+{
+    char path[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
+    return path;
+}
+
+// A PNG file of 8-bit RGB rows, each row led by filter 0.
+void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rows)
+{
+    auto chunk = [](std::string& out, const char* kind, const std::string& body) {
+        auto be32 = [&out](uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out.push_back(static_cast<char>((v >> shift) & 0xFF));
+        };
+        be32(static_cast<uint32_t>(body.size()));
+        const std::string typed = std::string(kind, 4) + body;
+        out += typed;
+        be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    for (int value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<char>((value >> shift) & 0xFF));
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size, rows.data(), static_cast<uLong>(rows.size()));
+    packed.resize(size);
+    std::string file = "\x89PNG\r\n\x1a\n";
+    chunk(file, "IHDR", header);
+    chunk(file, "IDAT", packed);
+    chunk(file, "IEND", "");
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// What the screen shows in a rectangle, as the user sees it, into the
+// folder that ORLISTO_SCREENSHOTS names.
+void Screenshot(const std::string& name, RECT area)
+{
+    const char* folder = std::getenv("ORLISTO_SCREENSHOTS");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* bgr = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            rows.insert(rows.end(), {bgr[2], bgr[1], bgr[0]});
+        }
+    }
+    WritePng(std::string(folder) + "\\" + name + ".png", width, height, rows);
+}
+
+// One run of setup.exe and its window, seen from outside.
+class Wizard {
+public:
+    Wizard(const std::string& program, const std::string& arguments)
+    {
+        std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
+                                  &startup, &process_);
+        if (!started_)
+            return;
+        // The wizard's window, or a message box that comes instead.
+        WaitFor([this] { return (window_ = Top(false)) != nullptr || Dialog() != nullptr; }, 120s);
+        if (window_ == nullptr)
+            return;
+        // Every control exists from the start; they are known by their first texts.
+        EnumChildWindows(window_, KnowControl, reinterpret_cast<LPARAM>(this));
+        std::this_thread::sleep_for(500ms);  // the first paint
+    }
+    ~Wizard()
+    {
+        if (!started_)
+            return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+
+    HWND window() const { return window_; }
+    // The control first shown with this text; a shown one before a hidden
+    // one ("Uninstall" is an action and, after "/u", the Next button).
+    HWND Control(const std::string& firstText) const
+    {
+        const auto [first, last] = controls_.equal_range(firstText);
+        for (auto it = first; it != last; ++it)
+            if (IsWindowVisible(it->second))
+                return it->second;
+        return first == last ? nullptr : first->second;
+    }
+    // The page that shows this text.
+    bool Shows(const std::string& text) const { return IsWindowVisible(Control(text)) != FALSE; }
+    bool WaitForPage(const std::string& text, std::chrono::milliseconds timeout = 60s) const
+    {
+        return WaitFor([&] { return Shows(text) || Dialog() != nullptr; }, timeout) && Shows(text);
+    }
+
+    void Press(const std::string& firstText) const { PostMessageA(Control(firstText), BM_CLICK, 0, 0); }
+    void Type(HWND edit, const std::string& text) const
+    {
+        for (char c : text)
+            PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+    }
+
+    // A message box of the program, or nothing.
+    HWND Dialog() const { return Top(true); }
+    static std::string MessageText(HWND box)
+    {
+        std::string text;
+        EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&text));
+        return text;
+    }
+    static void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
+
+    // A screenshot of the window and its message box. Unless the program is
+    // busy on purpose, it is first let finish what it does and paint.
+    void Shoot(const std::string& name, bool busy = false) const
+    {
+        if (!busy) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result);
+            std::this_thread::sleep_for(100ms);
+        }
+        RECT area;
+        GetWindowRect(window_, &area);
+        if (HWND box = Dialog()) {
+            RECT boxArea;
+            GetWindowRect(box, &boxArea);
+            UnionRect(&area, &area, &boxArea);
+        }
+        Screenshot(name, area);
+    }
+
+    // The cursor that shows with the mouse at a point of the window's client area.
+    HCURSOR CursorAt(int x, int y) const
+    {
+        POINT at{x, y};
+        ClientToScreen(window_, &at);
+        SetCursorPos(at.x, at.y);
+        std::this_thread::sleep_for(300ms);
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        GetCursorInfo(&info);
+        return info.hCursor;
+    }
+
+    bool launched() const { return started_; }
+    bool started() const { return started_ && window_ != nullptr; }
+    // The program's end and its exit code; -1 when it does not end in time.
+    int ExitCode(std::chrono::milliseconds timeout = 60s) const
+    {
+        if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return static_cast<int>(code);
+    }
+
+private:
+    // A shown top-level window of the program: a dialog or not.
+    struct TopSearch {
+        DWORD process;
+        bool dialog;
+        HWND found;
+    };
+    HWND Top(bool dialog) const
+    {
+        TopSearch search{process_.dwProcessId, dialog, nullptr};
+        EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    static BOOL CALLBACK KnowControl(HWND child, LPARAM self)
+    {
+        reinterpret_cast<Wizard*>(self)->controls_.emplace(Text(child), child);
+        return TRUE;
+    }
+    static BOOL CALLBACK FindTop(HWND window, LPARAM data)
+    {
+        auto* search = reinterpret_cast<TopSearch*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->process && IsWindowVisible(window) && (ClassOf(window) == "#32770") == search->dialog) {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static BOOL CALLBACK TakeStaticText(HWND child, LPARAM out)
+    {
+        if (ClassOf(child) == "Static" && !Text(child).empty())
+            *reinterpret_cast<std::string*>(out) = Text(child);
+        return TRUE;
+    }
+
+    bool started_ = false;
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+    std::multimap<std::string, HWND> controls_;
+};
+
+const char* const kWelcome = "Welcome to the Orlisto setup program.";
+const char* const kLicence = "License agreement";
+const char* const kPrerequisites = "Additional Software Required:";
+const char* const kDestinationPage = "Destination directory";
+const char* const kReady = "Destination directory is:";
+const char* const kProgress = "Coping files...";
+const char* const kFinished = "Setup has finished installing Orlisto";
+const char* const kUninstall = "THIS IS YOUR LAST CHANCE TO CANCEL,";
+
+// The window as the form lays it out: caption, client size, a fixed frame
+// with the system menu only, centred, and controls at their places.
+void ExpectWindowAsLaidOut(const Wizard& wizard)
+{
+    HWND window = wizard.window();
+    EXPECT_EQ(Text(window), "Orlisto - setup");
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 560);
+    EXPECT_EQ(client.bottom, 310);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_NEAR(frame.left + frame.right, GetSystemMetrics(SM_CXSCREEN), 1);
+    EXPECT_NEAR(frame.top + frame.bottom, GetSystemMetrics(SM_CYSCREEN), 1);
+
+    const struct {
+        const char* text;
+        int left, top, width, height;  // in the window's client area; 0: any size
+    } places[] = {
+        {"Next >>", 400, 277, 71, 28},
+        {"Exit", 480, 277, 71, 28},
+        {"Nov/27/2003  version 1.0.1", 161, 283, 0, 0},
+        {kWelcome, 157 + 24, 41 + 56, 0, 0},
+        {"C:\\Program Files\\Orlisto", 157 + 24, 41 + 96, 0, 21},
+    };
+    for (const auto& place : places) {
+        RECT rect;
+        GetWindowRect(wizard.Control(place.text), &rect);
+        MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, place.left) << place.text;
+        EXPECT_EQ(rect.top, place.top) << place.text;
+        if (place.width != 0) {
+            EXPECT_EQ(rect.right - rect.left, place.width) << place.text;
+        }
+        if (place.height != 0) {
+            EXPECT_EQ(rect.bottom - rect.top, place.height) << place.text;
+        }
+    }
+}
+
+TEST(ClickThrough, InstallThenUninstallLikeAUser)
+{
+    ASSERT_FALSE(Exists(kDestination)) << "left over from an earlier run";
+    {
+        Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+        ASSERT_TRUE(wizard.started());
+        HWND next = wizard.Control("Next >>");
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(wizard.Shows(kWelcome));
+        ExpectWindowAsLaidOut(wizard);
+        wizard.Shoot("1-welcome");
+
+        wizard.Press("Next >>");
+        ASSERT_TRUE(wizard.WaitForPage("Install"));  // the action page's first item
+        wizard.Press("Install");
+        wizard.Shoot("2-action");
+
+        wizard.Press("Next >>");
+        ASSERT_TRUE(wizard.WaitForPage(kLicence));
+        EXPECT_EQ(Text(next), "Agree");
+        wizard.Shoot("3-licence");
+
+        wizard.Press("Next >>");
+        ASSERT_TRUE(wizard.WaitForPage(kPrerequisites));
+        EXPECT_EQ(Text(next), "Next");
+        // The logos take the hand cursor; the page around them does not.
+        const HCURSOR overPage = wizard.CursorAt(157 + 200, 41 + 200);
+        const HCURSOR overLogo = wizard.CursorAt(157 + 120 + 39, 41 + 72 + 39);
+        EXPECT_NE(overLogo, overPage);
+        EXPECT_EQ(wizard.CursorAt(157 + 256 + 39, 41 + 72 + 39), overLogo);
+        EXPECT_EQ(wizard.CursorAt(157 + 200, 41 + 200), overPage);
+        wizard.Shoot("4-prerequisites");
+
+        wizard.Press("Next >>");
+        ASSERT_TRUE(wizard.WaitForPage(kDestinationPage));
+        HWND path = wizard.Control("C:\\Program Files\\Orlisto");
+        ASSERT_NE(path, nullptr);
+        wizard.Shoot("5-destination");
+
+        // An empty destination is refused with a message; the page stays.
+        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        wizard.Press("Next >>");
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
+        EXPECT_EQ(Wizard::MessageText(box), "Please select destination directory.");
+        wizard.Shoot("5-destination-empty");
+        Wizard::AnswerOk(box);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
+        EXPECT_TRUE(wizard.Shows(kDestinationPage));
+
+        // The browse button opens the shell's folder browser at the typed
+        // folder; choosing it puts the folder's path into the field.
+        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\windows"));
+        wizard.Press("...");
+        ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
+        std::this_thread::sleep_for(500ms);  // the folder tree filled in
+        wizard.Shoot("5-destination-browse");
+        Wizard::AnswerOk(box);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
+        std::string chosen = Text(path);
+        CharLowerA(chosen.data());
+        EXPECT_EQ(chosen, "c:\\windows");
+
+        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        wizard.Type(path, kDestination);
+        ASSERT_TRUE(WaitFor([&] { return Text(path) == kDestination; }));
+        wizard.Shoot("5-destination-typed");
+        wizard.Press("Next >>");
+        ASSERT_TRUE(wizard.WaitForPage(kReady));
+        EXPECT_EQ(Text(wizard.Control("DD")), kDestination);
+        wizard.Shoot("6-ready");
+
+        // The install runs inside the click; the progress page shows meanwhile.
+        wizard.Press("Next >>");
+        bool progressSeen = false;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (!progressSeen && wizard.Shows(kProgress)) {
+                    progressSeen = true;
+                    std::this_thread::sleep_for(100ms);
+                    wizard.Shoot("7-progress", true);
+                }
+                return wizard.Shows(kFinished) || wizard.Dialog() != nullptr;
+            },
+            300s));
+        if (HWND failure = wizard.Dialog())
+            FAIL() << "the install showed: " << Wizard::MessageText(failure);
+        EXPECT_TRUE(progressSeen);
+        EXPECT_FALSE(IsWindowVisible(next));
+        wizard.Shoot("8-finished");
+
+        wizard.Press("Exit");
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+
+    const std::string installed = std::string(kDestination) + "\\";
+    for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll", "orlisto.cfg", "plugin\\orlfilter2.ax"})
+        EXPECT_TRUE(Exists(installed + name)) << name;
+    EXPECT_TRUE(Exists(ProgramsFolder() + "\\Orlisto\\Uninstall.lnk"));
+    EXPECT_TRUE(ClassesKeyExists(".orl"));
+
+    {
+        Wizard wizard(installed + "setup.exe", "/u");
+        ASSERT_TRUE(wizard.started());
+        ASSERT_TRUE(wizard.Shows(kUninstall));
+        EXPECT_EQ(Text(wizard.Control("Uninstall")), "Uninstall");
+        wizard.Shoot("9-uninstall");
+        wizard.Press("Uninstall");
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+
+    // The self-removal script takes the program and its folder after it ends.
+    EXPECT_TRUE(WaitFor([&] { return !Exists(kDestination); }, 60s)) << "the destination is still there";
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
+    EXPECT_FALSE(ClassesKeyExists(".orl"));
+    EXPECT_FALSE(ClassesKeyExists("Orlisto.Project"));
+}
+
+TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
+{
+    const std::string alone = "C:\\orlisto-alone";
+    CreateDirectoryA(alone.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(BuiltDistributionFile("setup.exe").c_str(), (alone + "\\setup.exe").c_str(), FALSE));
+    Wizard wizard(alone + "\\setup.exe", "");
+    ASSERT_TRUE(wizard.launched());
+    EXPECT_FALSE(wizard.started()) << "the wizard opened without its archive";
+    HWND box = wizard.Dialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Wizard::MessageText(box), "INTERNAL ERROR E00");
+    EXPECT_EQ(Text(box), "Orlisto");  // the application title: the window does not exist yet
+    RECT area;
+    GetWindowRect(box, &area);
+    std::this_thread::sleep_for(300ms);
+    Screenshot("0-archive-missing", area);
+    Wizard::AnswerOk(box);
+    EXPECT_EQ(wizard.ExitCode(), 0);
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
+}
+
+}  // namespace

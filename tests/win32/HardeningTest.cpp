@@ -1,0 +1,125 @@
+// Two weaknesses of installers, closed: a setup program started from a
+// downloads folder must not load a DLL that lies beside it in place of a
+// system library; an elevated program's self-removal script must lie where
+// the same user without administrator rights cannot change it.
+#include "platform/HostPlatform.h"
+#include "platform/win32/WinFileSystem.h"
+#include "support/Distribution.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The names of the libraries a PE file imports, read from its mapped image.
+std::set<std::string> Imports(const std::string& path)
+{
+    std::set<std::string> names;
+    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (image == nullptr)
+        return names;
+    const auto* base = reinterpret_cast<const BYTE*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         directory.VirtualAddress != 0 && entry->Name != 0; ++entry)
+        names.insert(Lower(reinterpret_cast<const char*>(base + entry->Name)));
+    FreeLibrary(image);
+    return names;
+}
+
+TEST(DllPlanting, SetupImportsOnlyKnownSystemLibraries)
+{
+    // The loader takes these from the system's known-library list, whatever
+    // lies in the program's folder; every other library is loaded at run time.
+    const std::set<std::string> known = {"kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll",
+                                         "shell32.dll",  "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
+    const std::set<std::string> imports = Imports(BuiltDistributionFile("setup.exe"));
+    ASSERT_FALSE(imports.empty());
+    for (const std::string& name : imports)
+        EXPECT_TRUE(known.count(name)) << name;
+}
+
+TEST(DllPlanting, LibrariesByNameNoLongerComeFromTheProgramFolder)
+{
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string folder(program, length);
+    folder.resize(folder.find_last_of('\\') + 1);
+    const std::string planted = folder + "orlplant.dll";
+    ASSERT_TRUE(CopyFileA(BuiltDistributionFile("UnzDll.dll").c_str(), planted.c_str(), FALSE));
+
+    HMODULE before = LoadLibraryA("orlplant.dll");
+    EXPECT_NE(before, nullptr) << "the program folder is searched by default";
+    if (before != nullptr)
+        FreeLibrary(before);
+
+    const auto host = StartHostPlatform(0, nullptr);
+    EXPECT_EQ(LoadLibraryA("orlplant.dll"), nullptr);
+    EXPECT_NE(LoadLibraryA(planted.c_str()), nullptr) << "a full path still loads";
+    DeleteFileA(planted.c_str());
+}
+
+TEST(ElevatedScriptFolder, IsNewAndOnlySystemAndAdministratorsMayChangeIt)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "orlisto-private-" + std::to_string(std::random_device()());
+    sys::win32::WinFileSystem files;
+    ASSERT_TRUE(files.MakePrivateDir(folder));
+    EXPECT_FALSE(files.MakePrivateDir(folder)) << "an existing folder may have been made by anyone";
+
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &dacl, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    if ((control & SE_DACL_PROTECTED) == 0) {
+        // Wine keeps a folder's descriptor only where it can store it; it then
+        // answers with one made from the host's permission bits.
+        LocalFree(descriptor);
+        RemoveDirectoryA(folder.c_str());
+        GTEST_SKIP() << "this system does not keep the security descriptor of a folder";
+    }
+
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(system);
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &size));
+    size = sizeof(administrators);
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, 2);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        ASSERT_EQ(ace->AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        char* name = nullptr;
+        ConvertSidToStringSidA(sid, &name);
+        EXPECT_TRUE(EqualSid(sid, system) || EqualSid(sid, administrators)) << "entry " << i << ": " << name;
+        LocalFree(name);
+    }
+    LocalFree(descriptor);
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace

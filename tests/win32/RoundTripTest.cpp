@@ -1,0 +1,236 @@
+// The install and the uninstall of the sample distribution over the real
+// Win32 services: the registry read back value by value, the shell's .lnk
+// files parsed, the plug-ins' own registration, and the self-removal script
+// run by the system's command interpreter.
+#include "platform/posix/ShellLinkFile.h"
+#include "platform/view/HeadlessView.h"
+#include "platform/win32/WinPlatform.h"
+#include "shell/Unit1.h"
+#include "support/Distribution.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+const char* const kPluginClasses[][3] = {
+    {"{6F726C69-7374-6F00-0000-000000000002}", "Orlisto Filter 2", "orlfilter2.ax"},
+    {"{6F726C69-7374-6F00-0000-0000000000D5}", "Orlisto WAV Destination", "wavdest.ax"},
+};
+
+// A value of HKEY_CLASSES_ROOT read with the registry functions themselves;
+// nothing when the key or the value is missing or not a string.
+std::optional<std::string> ClassesString(const std::string& key, const char* name = "")
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        return std::nullopt;
+    char data[1024];
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    const LONG result = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(handle);
+    if (result != ERROR_SUCCESS || type != REG_SZ)
+        return std::nullopt;
+    return std::string(data, size > 0 && data[size - 1] == '\0' ? size - 1 : size);
+}
+
+bool ClassesKeyExists(const std::string& key)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+// What COM makes of a class: S_OK when it found the server through the
+// registry, loaded it and got an object from its class factory. COM unloads
+// the server again when it is uninitialised.
+HRESULT CreateThroughCom(const char* clsid)
+{
+    const std::string text = clsid;
+    const std::wstring wide(text.begin(), text.end());
+    CLSID id{};
+    if (FAILED(CLSIDFromString(wide.c_str(), &id)))
+        return E_INVALIDARG;
+    const HRESULT initialised = CoInitialize(nullptr);
+    IUnknown* object = nullptr;
+    const HRESULT result =
+        CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
+    if (object != nullptr)
+        object->Release();
+    if (SUCCEEDED(initialised))
+        CoUninitialize();
+    return result;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The self-removal scripts that exist: in the work folder, or, for a program
+// with administrator rights, in a folder of its own in the Windows temp folder.
+std::vector<std::string> Scripts(const std::string& workFolder)
+{
+    std::vector<std::string> scripts;
+    if (Exists(workFolder + "_uninsep.bat"))
+        scripts.push_back(workFolder + "_uninsep.bat");
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    const std::string temp = std::string(windows) + "\\Temp\\";
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
+    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+        if (Exists(temp + found.cFileName + "\\_uninsep.bat"))
+            scripts.push_back(temp + found.cFileName + "\\_uninsep.bat");
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    return scripts;
+}
+
+// One start of the setup program as its entry makes it, without the loop.
+struct ProgramStart {
+    explicit ProgramStart(std::vector<std::string> arguments) : platform(std::move(arguments))
+    {
+        application = std::make_unique<TApplication>(platform.services(), view);
+        application->Title = "Orlisto";
+        form = Form1 = application->CreateForm<TForm1>();
+        form->ApplyCommandLine(ParamStr(*application, 1));
+        form->Show();
+    }
+    ~ProgramStart() { Form1 = nullptr; }
+    sys::win32::WinPlatform platform;
+    HeadlessView view;
+    std::unique_ptr<TApplication> application;
+    TForm1* form = nullptr;
+};
+
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string tag = std::to_string(std::random_device()() % 1000000);
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        dist = std::string(temp) + "orlisto dist " + tag + "\\";
+        destination = "C:\\Program Files\\Orlisto " + tag;
+        ASSERT_TRUE(CreateDirectoryA(dist.c_str(), nullptr));
+        for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (dist + name).c_str(), FALSE)) << name;
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            DeleteFileA((dist + name).c_str());
+        RemoveDirectoryA(dist.c_str());
+    }
+
+    std::string dist;
+    std::string destination;
+};
+
+TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
+{
+    std::string startMenu;
+    {
+        ProgramStart install({dist + "setup.exe"});
+        TForm1& form = *install.form;
+        ASSERT_FALSE(form.StopFlag);
+        for (int i = 0; i < 4; ++i)
+            form.Btn1->Click();
+        form.DPath->SetText(destination);
+        form.Btn1->Click();
+        ASSERT_EQ(form.PageNumber, 5);
+        form.Btn1->Click();
+        ASSERT_EQ(form.PageNumber, 7) << (install.view.messages.empty() ? "" : install.view.messages[0].text);
+        EXPECT_TRUE(install.view.messages.empty());
+        startMenu = form.StartMenuFolder;
+        form.Close();
+    }
+
+    // The association, value by value.
+    const std::string program = destination + "\\orlisto.exe";
+    const std::pair<const char*, std::string> association[] = {
+        {".orl", "Orlisto.Project"},
+        {"Orlisto.Project", "Orlisto Project"},
+        {"Orlisto.Project\\shell", "open"},
+        {"Orlisto.Project\\shell\\open", "open"},
+        {"Orlisto.Project\\shell\\open\\command", "\"" + program + "\" \"%1\""},
+        {"Orlisto.Project\\DefaultIcon", program + ",0"},
+    };
+    for (const auto& [key, value] : association)
+        EXPECT_EQ(ClassesString(key), value) << key;
+
+    // The plug-ins registered themselves as in-process servers.
+    for (const auto& [clsid, name, file] : kPluginClasses) {
+        const std::string key = std::string("CLSID\\") + clsid;
+        EXPECT_EQ(ClassesString(key), name);
+        EXPECT_EQ(ClassesString(key + "\\InprocServer32"), destination + "\\plugin\\" + file);
+        EXPECT_EQ(ClassesString(key + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(CreateThroughCom(clsid), S_OK) << name;
+    }
+
+    // Five links that the shell wrote, parsed from their bytes.
+    const char* const links[][3] = {{"Orlisto", "orlisto.exe", ""},
+                                    {"Help", "orlisto.chm", ""},
+                                    {"Release notes", "release.txt", ""},
+                                    {"Readme", "readme.txt", ""},
+                                    {"Uninstall", "setup.exe", "/u"}};
+    for (const auto& [name, target, arguments] : links) {
+        const auto link = sys::posix::ReadShellLink(ReadBytes(startMenu + name + ".LNK"));
+        ASSERT_TRUE(link) << name;
+        EXPECT_EQ(link->path, destination + "\\" + target) << name;
+        EXPECT_EQ(link->description, name);
+        EXPECT_EQ(link->arguments, arguments) << name;
+        EXPECT_EQ(link->iconLocation, destination + "\\" + target) << name;
+        EXPECT_EQ(link->iconIndex, 0);
+        EXPECT_EQ(link->workingDirectory, destination + "\\") << name;
+    }
+    EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
+
+    // The uninstall from the installed copy, as its shortcut starts it.
+    std::string workFolder;
+    {
+        ProgramStart uninstall({destination + "\\setup.exe", "/u"});
+        TForm1& form = *uninstall.form;
+        ASSERT_EQ(form.PageNumber, 8);
+        workFolder = form.WorkFolder;
+        form.Btn1->Click();
+        EXPECT_TRUE(uninstall.view.messages.empty());
+        EXPECT_TRUE(form.SelfRemovalStarted);
+    }
+    for (const auto& [key, value] : association)
+        EXPECT_FALSE(ClassesKeyExists(key)) << key;
+    for (const auto& [clsid, name, file] : kPluginClasses) {
+        EXPECT_FALSE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
+        EXPECT_EQ(CreateThroughCom(clsid), REGDB_E_CLASSNOTREG) << name;
+    }
+    EXPECT_FALSE(Exists(startMenu));
+
+    // The command interpreter deletes setup.exe, the folder and the script.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((Exists(destination) || !Scripts(workFolder).empty()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(Exists(destination + "\\setup.exe"));
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_EQ(Scripts(workFolder), std::vector<std::string>());
+}
+
+}  // namespace

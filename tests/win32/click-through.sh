@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the click-through test program on a virtual X screen, in a fresh Wine
+# prefix with a Wine desktop of its own (so the windows have their frames, as
+# on Windows); the program keeps a screenshot of every page in the folder
+# SCREENSHOTS. Usage: click-through.sh PROGRAM SCREENSHOTS
+set -euo pipefail
+program=$1 screenshots=$2
+
+home=$(mktemp -d)
+export WINEPREFIX="$home/prefix" WINEARCH=win32 WINEDEBUG=-all
+# No .NET or HTML engine set-up, no sound, and no menu entries on the build machine.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winealsa.drv,winepulse.drv=d"
+cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$home"; }
+trap cleanup EXIT
+
+rm -rf "$screenshots"
+mkdir -p "$screenshots"
+export ORLISTO_SCREENSHOTS="Z:$(cd "$screenshots" && pwd)"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -e
+  wineboot -i >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 800x600 /f >/dev/null 2>&1
+  wineserver -w
+  status=0
+  wine "$0" || status=$?
+  wineserver -k 2>/dev/null || true
+  exit $status
+' "$program"
