@@ -369,11 +369,17 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         ASSERT_TRUE(wizard.WaitForPage(kPrerequisites));
         EXPECT_EQ(Text(next), "Next");
         // The logos take the hand cursor; the page around them does not.
+        // The program sets the cursor when it gets to the pointer's move, which
+        // a busy machine delays: each check waits for the cursor to change.
         const HCURSOR overPage = wizard.CursorAt(157 + 200, 41 + 200);
+        const auto cursorBecomes = [&](int x, int y, const std::function<bool(HCURSOR)>& wanted) {
+            return WaitFor([&] { return wanted(wizard.CursorAt(x, y)); }, 10s);
+        };
+        EXPECT_TRUE(cursorBecomes(157 + 120 + 39, 41 + 72 + 39, [&](HCURSOR c) { return c != overPage; }));
         const HCURSOR overLogo = wizard.CursorAt(157 + 120 + 39, 41 + 72 + 39);
-        EXPECT_NE(overLogo, overPage);
-        EXPECT_EQ(wizard.CursorAt(157 + 256 + 39, 41 + 72 + 39), overLogo);
-        EXPECT_EQ(wizard.CursorAt(157 + 200, 41 + 200), overPage);
+        EXPECT_TRUE(cursorBecomes(157 + 200, 41 + 200, [&](HCURSOR c) { return c == overPage; }));
+        EXPECT_TRUE(cursorBecomes(157 + 256 + 39, 41 + 72 + 39, [&](HCURSOR c) { return c == overLogo; }));
+        EXPECT_TRUE(cursorBecomes(157 + 200, 41 + 200, [&](HCURSOR c) { return c == overPage; }));
         wizard.Shoot("4-prerequisites");
 
         wizard.Press("Next >>");
