@@ -82,6 +82,27 @@ fs::path TestWorld::Host(const std::string& windowsPath) const
     return fs::path(path);
 }
 
+std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
+{
+    std::vector<fs::path> found;
+    const auto look = [&found, &part](const auto& entries) {
+        for (const auto& entry : entries)
+            if (entry.path().filename().string().find(part) != std::string::npos)
+                found.push_back(entry.path());
+    };
+    std::error_code ec;
+    look(fs::directory_iterator("C:\\", ec));
+    look(fs::directory_iterator(fs::current_path(), ec));
+    std::vector<std::string> trees = {"C:\\dist", "C:\\work", "C:\\App", "C:\\Program Files",
+                                      platform_->services().system->TempPath()};
+    if (const auto programs = platform_->services().system->SpecialFolder(sys::kCsidlPrograms))
+        trees.push_back(*programs);
+    for (const std::string& tree : trees)
+        if (fs::is_directory(tree, ec))
+            look(fs::recursive_directory_iterator(tree, ec));
+    return found;
+}
+
 void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
 {
     std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
