@@ -19,7 +19,7 @@ bash scripts/cross-deps.sh
 cmake --preset windows
 cmake --build --preset windows
 wine_home=$(mktemp -d)
-export WINEPREFIX="$wine_home/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv="
+export WINEPREFIX="$wine_home/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
 wineboot -i >/dev/null 2>&1
 ctest --preset windows
