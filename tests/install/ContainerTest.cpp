@@ -112,8 +112,7 @@ TEST_F(Containers, RefusedContainersWriteNothing)
         EXPECT_FALSE(t.Unpack(container)) << what;
         EXPECT_EQ(t.world.MessageTexts(), std::vector<std::string>{kDigestFailure}) << what;
         EXPECT_TRUE(t.NothingLeftBehind()) << what;
-        for (const auto& entry : fs::recursive_directory_iterator(t.world.Host("C:\\")))
-            EXPECT_EQ(entry.path().filename().string().find("evi"), std::string::npos) << what << entry.path();
+        EXPECT_EQ(t.world.FilesNamedLike("evi"), std::vector<fs::path>()) << what;
     }
 }
 

@@ -116,8 +116,7 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
         // Registration still ran.
         EXPECT_TRUE(run.ClassesValue(".orl"));
         // Nothing was written outside the destination.
-        for (const auto& entry : fs::recursive_directory_iterator(world.root))
-            EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
+        EXPECT_EQ(world.FilesNamedLike("evil"), std::vector<fs::path>());
     }
 }
 

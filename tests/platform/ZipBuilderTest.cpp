@@ -100,19 +100,7 @@ TEST_F(ZipFixture, HostileMemberNamesAreNeverWritten)
     zip.Extract();
     EXPECT_EQ(zip.ExtractedCount(), 0);
     EXPECT_EQ(errors.size(), names.size());
-    // Every place those names could reach from the work folder: the drive's
-    // root, the work and distribution folders, the current folder.
-    size_t files = 0;
-    const auto count = [&files](const auto& entries) {
-        for (const auto& entry : entries)
-            if (entry.is_regular_file() && entry.path().filename().string().find("evil") != std::string::npos)
-                ++files;
-    };
-    count(std::filesystem::directory_iterator(world.Host("C:\\")));
-    count(std::filesystem::directory_iterator(std::filesystem::current_path()));
-    for (const char* folder : {"C:\\work", "C:\\dist"})
-        count(std::filesystem::recursive_directory_iterator(world.Host(folder)));
-    EXPECT_EQ(files, 0u);
+    EXPECT_EQ(world.FilesNamedLike("evil"), std::vector<std::filesystem::path>());
 }
 
 TEST_F(ZipFixture, BadArchivesListNoMembersAndSaySo)

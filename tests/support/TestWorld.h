@@ -29,6 +29,10 @@ public:
     // The host path of a Windows path in this world.
     std::filesystem::path Host(const std::string& windowsPath) const;
     void WriteFile(const std::string& windowsPath, const std::string& bytes) const;
+    // The files whose names hold the text, wherever in this world a write of
+    // the program could land (on Windows: the drive's root, the test folders,
+    // Program Files, the temp and Start-menu folders and the current folder).
+    std::vector<std::filesystem::path> FilesNamedLike(const std::string& part) const;
     std::string ReadFile(const std::string& windowsPath) const;
 
     // Puts the archive, the unzip library and the setup program into C:\dist.

@@ -59,6 +59,15 @@ fs::path TestWorld::Host(const std::string& windowsPath) const
     return platform_->drives().ToHost(windowsPath).value();
 }
 
+std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
+{
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().filename().string().find(part) != std::string::npos)
+            found.push_back(entry.path());
+    return found;
+}
+
 void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
 {
     std::ofstream(Host(windowsPath), std::ios::binary) << bytes;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -14,6 +15,26 @@ namespace fs = std::filesystem;
 struct TestWorld::Platform : sys::win32::WinPlatform {
     using WinPlatform::WinPlatform;
 };
+
+namespace {
+
+// The entries of the folders where tests make their own: what is not there
+// when a world begins is removed when it ends.
+const char* const kTestPlaces[] = {"C:\\", "C:\\Program Files"};
+
+std::set<fs::path> Entries()
+{
+    std::set<fs::path> entries;
+    std::error_code ec;
+    for (const char* place : kTestPlaces)
+        for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec))
+            entries.insert(it->path());
+    return entries;
+}
+
+std::set<fs::path> existing;
+
+}  // namespace
 
 namespace {
 
@@ -48,6 +69,7 @@ TestWorld::TestWorld(std::vector<std::string> arguments)
 {
     platform_ = std::make_unique<Platform>(std::move(arguments));
     ClearSystem(services());
+    existing = Entries();
     root = fs::path(services().system->TempPath()) / ("orlisto-test-" + std::to_string(std::random_device()()));
     fs::create_directories(root);
     fs::create_directories("C:\\dist");
@@ -57,6 +79,9 @@ TestWorld::~TestWorld()
 {
     application_.reset();
     ClearSystem(services());
+    for (const fs::path& entry : Entries())
+        if (!existing.count(entry))
+            RemoveTree(entry);
     RemoveTree(root);
 }
 
@@ -80,6 +105,27 @@ fs::path TestWorld::Host(const std::string& windowsPath) const
     while (path.size() > 3 && path.back() == '\\')
         path.pop_back();
     return fs::path(path);
+}
+
+std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
+{
+    std::vector<fs::path> found;
+    const auto look = [&found, &part](const auto& entries) {
+        for (const auto& entry : entries)
+            if (entry.path().filename().string().find(part) != std::string::npos)
+                found.push_back(entry.path());
+    };
+    std::error_code ec;
+    look(fs::directory_iterator("C:\\", ec));
+    look(fs::directory_iterator(fs::current_path(), ec));
+    std::vector<std::string> trees = {"C:\\dist", "C:\\work", "C:\\App", "C:\\Program Files",
+                                      platform_->services().system->TempPath()};
+    if (const auto programs = platform_->services().system->SpecialFolder(sys::kCsidlPrograms))
+        trees.push_back(*programs);
+    for (const std::string& tree : trees)
+        if (fs::is_directory(tree, ec))
+            look(fs::recursive_directory_iterator(tree, ec));
+    return found;
 }
 
 void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const

@@ -55,6 +55,20 @@ TEST(DllPlanting, SetupImportsOnlyKnownSystemLibraries)
         EXPECT_TRUE(known.count(name)) << name;
 }
 
+TEST(SetupManifest, AsksForAdministratorRightsAsAnInstallerMust)
+{
+    // Without it Windows would guess from the name "setup.exe" alone.
+    const HMODULE image = LoadLibraryExA(BuiltDistributionFile("setup.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+    ASSERT_NE(resource, nullptr);
+    const HGLOBAL loaded = LoadResource(image, resource);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(image, resource));
+    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    FreeLibrary(image);
+}
+
 TEST(DllPlanting, LibrariesByNameNoLongerComeFromTheProgramFolder)
 {
     char program[MAX_PATH];
