@@ -12,22 +12,28 @@ std::string WinSystem::TempPath()
     return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
 }
 
-std::optional<std::string> WinSystem::WindowsDirectory()
+namespace {
+
+// A system folder from a function that fills a buffer and returns its length.
+std::optional<std::string> FolderFrom(UINT(WINAPI* get)(LPSTR, UINT))
 {
     char buffer[MAX_PATH];
-    const UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
+    const UINT length = get(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return std::nullopt;
     return std::string(buffer, length);
 }
 
+}  // namespace
+
+std::optional<std::string> WinSystem::WindowsDirectory()
+{
+    return FolderFrom(GetWindowsDirectoryA);
+}
+
 std::optional<std::string> WinSystem::SystemDirectory()
 {
-    char buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::nullopt;
-    return std::string(buffer, length);
+    return FolderFrom(GetSystemDirectoryA);
 }
 
 std::optional<std::string> WinSystem::SpecialFolder(int csidl)

@@ -66,15 +66,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
     EXPECT_NE(installed.find("[Editor]"), std::string::npos);
 
     // The file type, quoted program path included.
-    const std::pair<const char*, std::string> association[] = {
-        {".orl", "Orlisto.Project"},
-        {"Orlisto.Project", "Orlisto Project"},
-        {"Orlisto.Project\\shell", "open"},
-        {"Orlisto.Project\\shell\\open", "open"},
-        {"Orlisto.Project\\shell\\open\\command", "\"" + destination + "\\orlisto.exe\" \"%1\""},
-        {"Orlisto.Project\\DefaultIcon", destination + "\\orlisto.exe,0"},
-    };
-    for (const auto& [key, value] : association) {
+    for (const auto& [key, value] : ProjectFileAssociation(destination + "\\orlisto.exe")) {
         const auto read = ClassesValue(key);
         ASSERT_TRUE(read) << key;
         EXPECT_EQ(read->data, value) << key;

@@ -89,3 +89,15 @@ std::vector<std::pair<std::string, std::string>> SampleContainers(
     fs::remove_all(folder);
     return containers;
 }
+
+std::vector<std::pair<std::string, std::string>> ProjectFileAssociation(const std::string& program)
+{
+    return {
+        {".orl", "Orlisto.Project"},
+        {"Orlisto.Project", "Orlisto Project"},
+        {"Orlisto.Project\\shell", "open"},
+        {"Orlisto.Project\\shell\\open", "open"},
+        {"Orlisto.Project\\shell\\open\\command", "\"" + program + "\" \"%1\""},
+        {"Orlisto.Project\\DefaultIcon", program + ",0"},
+    };
+}

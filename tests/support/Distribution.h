@@ -28,3 +28,7 @@ std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& co
 // packaging tool; change lets a test alter one before it is archived.
 std::vector<std::pair<std::string, std::string>> SampleContainers(
     const std::function<void(const std::string& baseName, std::string& bytes)>& change = {});
+
+// The keys under HKEY_CLASSES_ROOT and their default values that associate
+// project files with the installed program, in the order the install writes them.
+std::vector<std::pair<std::string, std::string>> ProjectFileAssociation(const std::string& program);

@@ -5,6 +5,19 @@
 #include <fstream>
 #include <sstream>
 
+void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
+{
+    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
+}
+
+std::string TestWorld::ReadFile(const std::string& windowsPath) const
+{
+    std::ifstream in(Host(windowsPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 void TestWorld::PutSampleDistribution() const
 {
     std::ifstream in(BuiltDistributionFile("orlinst.ilb"), std::ios::binary);

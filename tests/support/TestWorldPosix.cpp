@@ -4,9 +4,7 @@
 
 #include "platform/posix/PosixPlatform.h"
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -66,19 +64,6 @@ std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
         if (entry.path().filename().string().find(part) != std::string::npos)
             found.push_back(entry.path());
     return found;
-}
-
-void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
-{
-    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
-}
-
-std::string TestWorld::ReadFile(const std::string& windowsPath) const
-{
-    std::ifstream in(Host(windowsPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void TestWorld::PutDistribution(const std::string& archiveBytes) const

@@ -5,10 +5,8 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -126,19 +124,6 @@ std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
         if (fs::is_directory(tree, ec))
             look(fs::recursive_directory_iterator(tree, ec));
     return found;
-}
-
-void TestWorld::WriteFile(const std::string& windowsPath, const std::string& bytes) const
-{
-    std::ofstream(Host(windowsPath), std::ios::binary) << bytes;
-}
-
-std::string TestWorld::ReadFile(const std::string& windowsPath) const
-{
-    std::ifstream in(Host(windowsPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void TestWorld::PutDistribution(const std::string& archiveBytes) const

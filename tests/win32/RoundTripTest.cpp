@@ -166,15 +166,7 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     }
 
     // The association, value by value.
-    const std::string program = destination + "\\orlisto.exe";
-    const std::pair<const char*, std::string> association[] = {
-        {".orl", "Orlisto.Project"},
-        {"Orlisto.Project", "Orlisto Project"},
-        {"Orlisto.Project\\shell", "open"},
-        {"Orlisto.Project\\shell\\open", "open"},
-        {"Orlisto.Project\\shell\\open\\command", "\"" + program + "\" \"%1\""},
-        {"Orlisto.Project\\DefaultIcon", program + ",0"},
-    };
+    const auto association = ProjectFileAssociation(destination + "\\orlisto.exe");
     for (const auto& [key, value] : association)
         EXPECT_EQ(ClassesString(key), value) << key;
 
