@@ -1,38 +1,4 @@
-# Cross build for 32-bit Windows with MinGW-w64 (posix threads model, so that
-# the C++ library's threads work), against the dependencies that
-# scripts/cross-deps.sh builds into its cache.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows: the shipped setup.exe, its unzip library and the plug-ins.
 set(CMAKE_SYSTEM_PROCESSOR x86)
-set(ORLISTO_TRIPLET i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${ORLISTO_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ORLISTO_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${ORLISTO_TRIPLET}-windres)
-
-if(NOT ORLISTO_CROSS_PREFIX)
-  if(DEFINED ENV{ORLISTO_CROSS_CACHE})
-    set(ORLISTO_CROSS_PREFIX "$ENV{ORLISTO_CROSS_CACHE}/i686/prefix")
-  else()
-    set(ORLISTO_CROSS_PREFIX "$ENV{HOME}/.cache/orlisto-cross/i686/prefix")
-  endif()
-endif()
-set(ORLISTO_CROSS_PREFIX "${ORLISTO_CROSS_PREFIX}" CACHE PATH "Where the cross-built dependencies are")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ORLISTO_TRIPLET} "${ORLISTO_CROSS_PREFIX}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config answers for the cross dependencies only.
-set(ENV{PKG_CONFIG_LIBDIR} "${ORLISTO_CROSS_PREFIX}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-
-# The static runtime: no MinGW DLL beside any of our programs or libraries.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Test programs run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-test.sh")
+set(ORLISTO_CROSS_ARCH i686)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake")

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Prepares the Windows cross build: installs MinGW-w64, Wine and a virtual X
-# screen (for the click-through of the wizard) from Debian,
-# then builds Crypto++, zlib and libzip for i686-w64-mingw32 from Debian's
-# source packages into a cache folder outside the checkout
-# ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross/i686). A complete
+# Prepares the Windows cross build for one architecture, i686 (the shipped
+# 32-bit program, the default) or x86_64: installs MinGW-w64 from Debian, then
+# builds Crypto++, zlib and libzip for ARCH-w64-mingw32 from Debian's source
+# packages into a cache folder of that architecture outside the checkout
+# ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross, then ARCH). A complete
 # cache is reused as it is. Prints nothing but progress; fails on any error.
+# Usage: cross-deps.sh [i686|x86_64]
 set -euo pipefail
 
-host=i686-w64-mingw32
-cache="${ORLISTO_CROSS_CACHE:-$HOME/.cache/orlisto-cross}/i686"
+arch=${1:-i686}
+case "$arch" in
+  i686 | x86_64) ;;
+  *) echo "Unknown architecture '$arch': i686 or x86_64" >&2; exit 2 ;;
+esac
+host=$arch-w64-mingw32
+cache="${ORLISTO_CROSS_CACHE:-$HOME/.cache/orlisto-cross}/$arch"
 prefix="$cache/prefix"
 jobs=2
 
@@ -16,14 +22,9 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 apt_install() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"; }
 
-# Wine's 32-bit half needs the i386 architecture.
 need_update=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo_cmd[@]}" dpkg --add-architecture i386
-  need_update=1
-fi
 missing=()
-for package in mingw-w64 wine wine32:i386 dpkg-dev cmake make libgtest-dev python3 xvfb xauth; do
+for package in mingw-w64 dpkg-dev cmake make libgtest-dev python3; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -56,7 +57,7 @@ fi
 
 rm -rf "$cache"
 mkdir -p "$cache/src" "$prefix/lib/pkgconfig" "$prefix/include"
-toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-i686.cmake"
+toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-$arch.cmake"
 
 # Runs a build step with its output in a log, shown only when the step fails.
 quietly() {

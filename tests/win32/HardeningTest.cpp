@@ -1,7 +1,8 @@
 // Two weaknesses of installers, closed: a setup program started from a
 // downloads folder must not load a DLL that lies beside it in place of a
-// system library; an elevated program's self-removal script must lie where
-// the same user without administrator rights cannot change it.
+// system library (its import table is checked with the built files); an
+// elevated program's self-removal script must lie where the same user
+// without administrator rights cannot change it.
 #include "platform/HostPlatform.h"
 #include "platform/win32/WinFileSystem.h"
 #include "support/Distribution.h"
@@ -11,63 +12,10 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <algorithm>
-#include <cctype>
 #include <random>
-#include <set>
 #include <string>
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// The names of the libraries a PE file imports, read from its mapped image.
-std::set<std::string> Imports(const std::string& path)
-{
-    std::set<std::string> names;
-    const HMODULE image = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (image == nullptr)
-        return names;
-    const auto* base = reinterpret_cast<const BYTE*>(image);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         directory.VirtualAddress != 0 && entry->Name != 0; ++entry)
-        names.insert(Lower(reinterpret_cast<const char*>(base + entry->Name)));
-    FreeLibrary(image);
-    return names;
-}
-
-TEST(DllPlanting, SetupImportsOnlyKnownSystemLibraries)
-{
-    // The loader takes these from the system's known-library list, whatever
-    // lies in the program's folder; every other library is loaded at run time.
-    const std::set<std::string> known = {"kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll",
-                                         "shell32.dll",  "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
-    const std::set<std::string> imports = Imports(BuiltDistributionFile("setup.exe"));
-    ASSERT_FALSE(imports.empty());
-    for (const std::string& name : imports)
-        EXPECT_TRUE(known.count(name)) << name;
-}
-
-TEST(SetupManifest, AsksForAdministratorRightsAsAnInstallerMust)
-{
-    // Without it Windows would guess from the name "setup.exe" alone.
-    const HMODULE image = LoadLibraryExA(BuiltDistributionFile("setup.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(image, nullptr);
-    const HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-    ASSERT_NE(resource, nullptr);
-    const HGLOBAL loaded = LoadResource(image, resource);
-    const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(image, resource));
-    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos);
-    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
-    FreeLibrary(image);
-}
 
 TEST(DllPlanting, LibrariesByNameNoLongerComeFromTheProgramFolder)
 {

@@ -3,11 +3,17 @@
 # prefix with a Wine desktop of its own (so the windows have their frames, as
 # on Windows); the program keeps a screenshot of every page in the folder
 # SCREENSHOTS. Usage: click-through.sh PROGRAM SCREENSHOTS
+# The prefix has the architecture (WINEARCH) and the `wine` command that
+# scripts/test.sh chose for this machine.
 set -euo pipefail
 program=$1 screenshots=$2
+if [ -z "${WINEARCH:-}" ]; then
+  echo "WINEARCH is not set: run the Windows tests through scripts/test.sh" >&2
+  exit 1
+fi
 
 home=$(mktemp -d)
-export WINEPREFIX="$home/prefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX="$home/prefix" WINEDEBUG=-all
 # No .NET or HTML engine set-up, no sound, and no menu entries on the build machine.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winealsa.drv,winepulse.drv=d"
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$home"; }
@@ -18,7 +24,7 @@ mkdir -p "$screenshots"
 export ORLISTO_SCREENSHOTS="Z:$(cd "$screenshots" && pwd)"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -e
-  wineboot -i >/dev/null 2>&1
+  wine wineboot -i >/dev/null 2>&1
   wine reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1
   wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 800x600 /f >/dev/null 2>&1
   wineserver -w

@@ -1,0 +1,106 @@
+// The built Windows files read as the loader would find them, without
+// running them: the shipped 32-bit build (also where no 32-bit program runs)
+// and this test's own build, PE32 or PE32+.
+#include "support/PeReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Build {
+    const char* name;
+    fs::path folder;   // the build folder: dist/ and product-files/
+    uint16_t machine;
+};
+
+const uint16_t kOwnMachine = sizeof(void*) == 8 ? testpe::kMachineAmd64 : testpe::kMachineI386;
+
+std::vector<Build> Builds()
+{
+    std::vector<Build> builds = {{"shipped", ORLISTO_SHIPPED_BUILD, testpe::kMachineI386}};
+    if (fs::path(ORLISTO_OWN_BUILD) != fs::path(ORLISTO_SHIPPED_BUILD))
+        builds.push_back({"own", ORLISTO_OWN_BUILD, kOwnMachine});
+    return builds;
+}
+
+class BuiltFiles : public testing::TestWithParam<Build> {
+protected:
+    // The facts of a built file, checked to be a PE file of the build's machine.
+    testpe::PeFacts Read(const fs::path& relative)
+    {
+        const fs::path path = GetParam().folder / relative;
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(in) << path << " is missing: build the shipped Windows build first";
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto facts = testpe::ReadPeFacts(bytes);
+        EXPECT_TRUE(facts) << path << " is no PE file";
+        if (!facts)
+            return {};
+        EXPECT_EQ(facts->machine, GetParam().machine) << path;
+        EXPECT_EQ(facts->pe32Plus, GetParam().machine == testpe::kMachineAmd64) << path;
+        return *facts;
+    }
+};
+
+TEST_P(BuiltFiles, SetupIsAWindowedProgramImportingOnlyKnownSystemLibraries)
+{
+    // The loader takes these from the system's known-library list, whatever
+    // lies in the program's folder; every other library is loaded at run time.
+    const std::set<std::string> known = {"kernel32.dll", "user32.dll",   "gdi32.dll", "advapi32.dll",
+                                         "shell32.dll",  "ole32.dll",    "oleaut32.dll", "msvcrt.dll"};
+    const testpe::PeFacts setup = Read("dist/setup.exe");
+    EXPECT_FALSE(setup.dll);
+    EXPECT_EQ(setup.subsystem, testpe::kSubsystemGui);
+    ASSERT_FALSE(setup.imports.empty());
+    for (const std::string& name : setup.imports)
+        EXPECT_TRUE(known.count(name)) << name;
+}
+
+TEST_P(BuiltFiles, SetupCarriesItsManifestAskingForAdministratorRights)
+{
+    // Without it Windows would guess from the name "setup.exe" alone.
+    const std::string manifest = Read("dist/setup.exe").manifest;
+    EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos) << manifest;
+}
+
+TEST_P(BuiltFiles, LibrariesExportWhatTheProgramLoads)
+{
+    const struct {
+        const char* file;
+        std::vector<std::string> entries;
+    } libraries[] = {
+        {"dist/UnzDll.dll", {"UnzGetApi"}},
+        {"product-files/orlfilter2.ax", {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject"}},
+        {"product-files/wavdest.ax", {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject"}},
+    };
+    for (const auto& library : libraries) {
+        const testpe::PeFacts facts = Read(library.file);
+        EXPECT_TRUE(facts.dll) << library.file;
+        for (const std::string& entry : library.entries)
+            EXPECT_TRUE(facts.exports.count(entry)) << library.file << " lacks " << entry;
+    }
+}
+
+TEST_P(BuiltFiles, EveryProductProgramIsBuiltForTheMachine)
+{
+    for (const auto& entry : fs::directory_iterator(GetParam().folder / "product-files")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".exe" || extension == ".dll" || extension == ".ax")
+            Read(fs::relative(entry.path(), GetParam().folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, BuiltFiles, testing::ValuesIn(Builds()),
+                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+
+}  // namespace
