@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ struct Build {
     fs::path folder;   // the build folder: dist/ and product-files/
     uint16_t machine;
 };
+
+void PrintTo(const Build& build, std::ostream* out)
+{
+    *out << build.name << " build " << build.folder;
+}
 
 const uint16_t kOwnMachine = sizeof(void*) == 8 ? testpe::kMachineAmd64 : testpe::kMachineI386;
 
@@ -101,6 +107,6 @@ TEST_P(BuiltFiles, EveryProductProgramIsBuiltForTheMachine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BuiltFiles, testing::ValuesIn(Builds()),
-                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Build>& param) { return std::string(param.param.name); });
 
 }  // namespace
