@@ -42,6 +42,23 @@ bool IsReadOnly(const fs::path& host)
     return a != kInvalidAttributes && (a & kAttrReadOnly) != 0;
 }
 
+// Whether a running process has the folder as its current folder, which
+// Windows never lets be removed.
+bool IsCurrentFolderOfAProcess(const fs::path& host)
+{
+    struct stat folder {};
+    if (stat(host.c_str(), &folder) != 0)
+        return false;
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        struct stat cwd {};
+        if (stat((process.path() / "cwd").c_str(), &cwd) == 0 && cwd.st_dev == folder.st_dev &&
+            cwd.st_ino == folder.st_ino)
+            return true;
+    }
+    return false;
+}
+
 std::string HiddenSibling(const fs::path& host)
 {
     return (host.parent_path() / ("." + host.filename().string() + ".orlisto-new")).string();
@@ -64,7 +81,7 @@ bool PosixFileSystem::MakePrivateDir(const std::string& path)
 bool PosixFileSystem::RemoveDir(const std::string& path)
 {
     const auto host = drives_.ToHost(path);
-    return host && !IsReadOnly(*host) && rmdir(host->c_str()) == 0;
+    return host && !IsReadOnly(*host) && !IsCurrentFolderOfAProcess(*host) && rmdir(host->c_str()) == 0;
 }
 
 uint32_t PosixFileSystem::GetAttributes(const std::string& path)
