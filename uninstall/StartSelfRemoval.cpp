@@ -20,6 +20,25 @@ std::string Quoted(const std::string& path)
     return quoted + "\"";
 }
 
+// The folder for the script of a program with administrator rights: new, in
+// the Windows temp folder, changeable by administrators only. A script in the
+// user's own temp folder could be rewritten by any program of the same user,
+// without those rights, before the interpreter reads it, and would then run
+// with them. Empty when no such folder can be made.
+std::string ElevatedScriptFolder(sys::Services& services)
+{
+    const auto windows = services.system->WindowsDirectory();
+    if (!windows)
+        return {};
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string folder = *windows + "\\Temp\\orlinst-" + std::to_string(random()) + "\\";
+        if (services.files->MakePrivateDir(ExtractFileDir(folder)))
+            return folder;
+    }
+    return {};
+}
+
 }  // namespace
 
 // Turns delayed expansion off, which a Windows setting can turn on and which
@@ -49,29 +68,6 @@ std::string SelfRemovalScript(const std::string& programFolder, const std::strin
            "rmdir " + Quoted(ExtractFileDir(programFolder)) + "\r\n"
            "del \"%~f0\" & start \"\" /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & rmdir " + scriptFolderName + "\"";
 }
-
-namespace {
-
-// The folder for the script of a program with administrator rights: new, in
-// the Windows temp folder, changeable by administrators only. A script in the
-// user's own temp folder could be rewritten by any program of the same user,
-// without those rights, before the interpreter reads it, and would then run
-// with them. Empty when no such folder can be made.
-std::string ElevatedScriptFolder(sys::Services& services)
-{
-    const auto windows = services.system->WindowsDirectory();
-    if (!windows)
-        return {};
-    std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string folder = *windows + "\\Temp\\orlinst-" + std::to_string(random()) + "\\";
-        if (services.files->MakePrivateDir(ExtractFileDir(folder)))
-            return folder;
-    }
-    return {};
-}
-
-}  // namespace
 
 void TForm1::StartSelfRemoval()
 {
