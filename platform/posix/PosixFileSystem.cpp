@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/posix/Cp1252.h"
+
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -173,7 +175,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
         return found;
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = Utf8ToAnsi(it->path().filename().string());
         if (!MatchesWildcard(name, mask))
             continue;
         FoundFile entry;
