@@ -5,8 +5,10 @@
 // The script's name in the work folder.
 constexpr char kSelfRemovalScriptName[] = "_uninsep.bat";
 
-// The text of the self-removal script (ANSI, CR LF, no line break after the
-// last line) for the setup program's path, its folder, the script's own path
-// and the work folder that holds the script.
-std::string SelfRemovalScript(const std::string& setupPath, const std::string& folderPath,
-                              const std::string& scriptPath, const std::string& workFolder);
+// The text of the self-removal script (CR LF, no line break after the last
+// line): it deletes "setup.exe" in the program folder, removes that folder,
+// deletes itself and removes the folder that holds it. programFolder ends in
+// a backslash and is written as the command interpreter must read it (its
+// code page, see Shell::PathForScript); scriptFolderName is the plain name of
+// the script's folder, which lies in the interpreter's working folder.
+std::string SelfRemovalScript(const std::string& programFolder, const std::string& scriptFolderName);

@@ -38,4 +38,47 @@ std::string Utf16ToAnsi(std::u16string_view text)
     return ansi;
 }
 
+std::string AnsiToUtf8(std::string_view text)
+{
+    std::string utf8;
+    for (const char c : text) {
+        const char16_t unit = AnsiToUnit(static_cast<unsigned char>(c));
+        if (unit < 0x80) {
+            utf8 += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (unit >> 6));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (unit >> 12));
+            utf8 += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::string Utf8ToAnsi(std::string_view text)
+{
+    std::string ansi;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length != 0 && i + length <= text.size();
+        char32_t point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        if (!valid) {
+            ansi += '?';
+            ++i;
+            continue;
+        }
+        ansi += point < 0x10000 ? UnitToAnsi(static_cast<char16_t>(point)) : '?';
+        i += length;
+    }
+    return ansi;
+}
+
 }  // namespace sys::posix

@@ -17,4 +17,10 @@ char UnitToAnsi(char16_t unit);
 std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
 
+// ANSI text in UTF-8, the text of the host's file names and of its window
+// toolkit, and back; a character without an ANSI byte, and a byte that is no
+// part of a UTF-8 character, becomes '?'.
+std::string AnsiToUtf8(std::string_view text);
+std::string Utf8ToAnsi(std::string_view text);
+
 }  // namespace sys::posix

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/posix/Cp1252.h"
+
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -42,6 +44,23 @@ bool IsReadOnly(const fs::path& host)
     return a != kInvalidAttributes && (a & kAttrReadOnly) != 0;
 }
 
+// Whether a running process has the folder as its current folder, which
+// Windows never lets be removed.
+bool IsCurrentFolderOfAProcess(const fs::path& host)
+{
+    struct stat folder {};
+    if (stat(host.c_str(), &folder) != 0)
+        return false;
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        struct stat cwd {};
+        if (stat((process.path() / "cwd").c_str(), &cwd) == 0 && cwd.st_dev == folder.st_dev &&
+            cwd.st_ino == folder.st_ino)
+            return true;
+    }
+    return false;
+}
+
 std::string HiddenSibling(const fs::path& host)
 {
     return (host.parent_path() / ("." + host.filename().string() + ".orlisto-new")).string();
@@ -64,7 +83,7 @@ bool PosixFileSystem::MakePrivateDir(const std::string& path)
 bool PosixFileSystem::RemoveDir(const std::string& path)
 {
     const auto host = drives_.ToHost(path);
-    return host && !IsReadOnly(*host) && rmdir(host->c_str()) == 0;
+    return host && !IsReadOnly(*host) && !IsCurrentFolderOfAProcess(*host) && rmdir(host->c_str()) == 0;
 }
 
 uint32_t PosixFileSystem::GetAttributes(const std::string& path)
@@ -156,7 +175,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
         return found;
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = Utf8ToAnsi(it->path().filename().string());
         if (!MatchesWildcard(name, mask))
             continue;
         FoundFile entry;

@@ -2,6 +2,7 @@
 // the window drawn with FLTK when there is a display to show it on. Without
 // one, or with ORLISTO_VIEW=terminal, the wizard runs in the terminal.
 #include "platform/HostPlatform.h"
+#include "platform/posix/Cp1252.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/view/Artwork.h"
 #include "platform/view/FltkView.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -39,11 +41,38 @@ FltkView::Folders FoldersOf(const posix::DriveMap& drives)
     };
 }
 
+// Whether the locale that names the terminal's characters (the first of
+// LC_ALL, LC_CTYPE and LANG that is set) is a UTF-8 one.
+bool TerminalSpeaksUtf8()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0')
+            continue;
+        std::string locale = value;
+        for (char& c : locale)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+// The terminal's texts: UTF-8 where its locale says so, else taken as ANSI.
+std::unique_ptr<HeadlessView> TerminalView()
+{
+    if (!TerminalSpeaksUtf8()) {
+        const auto same = [](const std::string& text) { return text; };
+        return std::make_unique<HeadlessView>(std::cin, std::cout, same, same);
+    }
+    return std::make_unique<HeadlessView>(std::cin, std::cout, [](const std::string& text) { return posix::AnsiToUtf8(text); },
+                                          [](const std::string& text) { return posix::Utf8ToAnsi(text); });
+}
+
 std::unique_ptr<View> MakeView(const posix::DriveMap& drives)
 {
     if (!TerminalWanted() && FltkView::OpenDisplay())
         return std::make_unique<FltkView>(FoldersOf(drives), Artwork);
-    return std::make_unique<HeadlessView>(std::cin, std::cout);
+    return TerminalView();
 }
 
 class PosixHost : public HostPlatform {

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/Cp1252.h"
+#include "platform/posix/Cp437.h"
 #include "platform/posix/ScriptRunner.h"
 #include "platform/posix/ShellLinkFile.h"
 
@@ -84,12 +85,17 @@ std::optional<std::string> PosixShell::WideToAnsi(const std::u16string& text, si
     return ansi;
 }
 
-bool PosixShell::Open(const std::string& file, int)
+std::optional<std::string> PosixShell::PathForScript(const std::string& path)
+{
+    return AnsiToOem(path);
+}
+
+bool PosixShell::Open(const std::string& file, int, const std::string& workingFolder)
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
     if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".bat") == 0)
-        return StartScript(drives_, file);
+        return StartScript(drives_, file, workingFolder);
     return false;
 }
 

@@ -9,7 +9,8 @@ namespace sys::posix {
 // The shell and COM of the stand-in. COM counts its initialisations per
 // thread, as Windows does; links are real .lnk files; a ".bat" script is
 // carried out line by line in a detached process; an address goes to the
-// desktop's opener.
+// desktop's opener. Its volumes have no short names, so a path for a script
+// is its text in code page 437 or nothing.
 class PosixShell : public Shell {
 public:
     PosixShell(const DriveMap& drives, FileSystem& files) : drives_(drives), files_(files) {}
@@ -19,7 +20,8 @@ public:
     std::unique_ptr<ShellLink> CreateShellLink() override;
     std::u16string AnsiToWide(const std::string& text) override;
     std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override;
-    bool Open(const std::string& file, int showCommand) override;
+    bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override;
+    std::optional<std::string> PathForScript(const std::string& path) override;
 
 private:
     const DriveMap& drives_;

@@ -22,6 +22,12 @@ std::string PosixSystem::TempPath()
     return path;
 }
 
+bool PosixSystem::SetCurrentFolder(const std::string& path)
+{
+    const auto host = drives_.ToHost(path);
+    return host && chdir(host->c_str()) == 0;
+}
+
 std::optional<std::string> PosixSystem::WindowsDirectory()
 {
     return drives_.ToWindows(drives_.DriveC() / kWindowsFolder);

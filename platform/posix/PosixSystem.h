@@ -17,6 +17,7 @@ public:
     std::optional<std::string> SystemDirectory() override;
     std::optional<std::string> SpecialFolder(int csidl) override;
     bool RunsElevated() override { return false; }  // the stand-in knows no elevation
+    bool SetCurrentFolder(const std::string& path) override;
 
     // The Windows folders this stand-in serves, relative to drive C.
     static constexpr const char* kWindowsFolder = "windows";

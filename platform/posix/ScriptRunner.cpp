@@ -1,5 +1,6 @@
 #include "platform/posix/ScriptRunner.h"
 
+#include "platform/posix/Cp437.h"
 #include "platform/posix/PosixFileSystem.h"
 
 #include <chrono>
@@ -60,7 +61,11 @@ std::string TakeWord(std::string& rest)
 
 class Interpreter {
 public:
-    Interpreter(FileSystem& files, const std::function<void(int)>& pause) : files_(files), pause_(pause) {}
+    Interpreter(FileSystem& files, const std::string& scriptPath, const std::string& workingFolder,
+                const std::function<void(int)>& pause)
+        : files_(files), scriptPath_(scriptPath), current_(workingFolder), pause_(pause)
+    {
+    }
 
     void Run(const std::vector<std::string>& lines)
     {
@@ -84,14 +89,27 @@ private:
     {
         std::string out;
         for (size_t i = 0; i < line.size(); ++i) {
-            const size_t close = line[i] == '%' ? line.find('%', i + 1) : std::string::npos;
-            if (close == std::string::npos) {
+            if (line[i] != '%') {
                 out += line[i];
                 continue;
             }
-            const auto found = variables_.find(Lower(line.substr(i + 1, close - i - 1)));
-            out += found == variables_.end() ? "" : found->second;
-            i = close;
+            const std::string rest = line.substr(i + 1);
+            if (rest.rfind('%', 0) == 0) {
+                out += '%';
+                i += 1;
+            } else if (rest.rfind("~f0", 0) == 0) {
+                out += scriptPath_;
+                i += 3;
+            } else if (rest.rfind("~dp0", 0) == 0) {
+                out += scriptPath_.substr(0, scriptPath_.rfind('\\') + 1);
+                i += 4;
+            } else if (!rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '*')) {
+                i += 1;  // the script's arguments: none
+            } else if (const size_t close = rest.find('%'); close != std::string::npos) {
+                const auto found = variables_.find(Lower(rest.substr(0, close)));
+                out += found == variables_.end() ? "" : found->second;
+                i += close + 1;
+            }
         }
         return out;
     }
@@ -119,6 +137,15 @@ private:
         return text;
     }
 
+    // A path from the current folder when it names neither a drive nor a root.
+    std::string Resolve(const std::string& path) const
+    {
+        const bool absolute = (path.size() > 1 && path[1] == ':') || path.rfind('\\', 0) == 0;
+        if (absolute || current_.empty())
+            return path;
+        return current_ + (current_.back() == '\\' ? "" : "\\") + path;
+    }
+
     void Execute(std::string rest)
     {
         if (!jump_.empty())
@@ -127,9 +154,17 @@ private:
         if (Is(verb, "goto")) {
             jump_ = TakeWord(rest);
         } else if (Is(verb, "del")) {
-            files_.Delete(TakeWord(rest));
+            files_.Delete(Resolve(TakeWord(rest)));
         } else if (Is(verb, "rmdir") || Is(verb, "rd")) {
-            files_.RemoveDir(TakeWord(rest));
+            files_.RemoveDir(Resolve(TakeWord(rest)));
+        } else if (Is(verb, "cd") || Is(verb, "chdir")) {
+            std::string folder = TakeWord(rest);
+            if (Is(folder, "/d"))
+                folder = TakeWord(rest);
+            if (files_.DirectoryExists(Resolve(folder)))
+                current_ = Resolve(folder);
+        } else if (Is(verb, "start")) {
+            Start(rest);
         } else if (Is(verb, "set")) {
             Set(rest);
         } else if (Is(verb, "if")) {
@@ -139,6 +174,27 @@ private:
             if (Is(option, "-n"))
                 pause_(std::max(0, std::atoi(TakeWord(rest).c_str()) - 1));
         }
+    }
+
+    // start "title" /options cmd /options "commands": the commands are
+    // carried out here and now.
+    void Start(std::string rest)
+    {
+        const auto trimmed = [&rest] { rest.erase(0, std::min(rest.size(), rest.find_first_not_of(' '))); };
+        trimmed();
+        if (rest.rfind('"', 0) == 0)
+            TakeWord(rest);
+        std::string word = TakeWord(rest);
+        while (word.rfind('/', 0) == 0)
+            word = TakeWord(rest);
+        if (!Is(word, "cmd"))
+            return;
+        for (trimmed(); rest.rfind('/', 0) == 0; trimmed())
+            TakeWord(rest);
+        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+            rest = rest.substr(1, rest.size() - 2);
+        for (const std::string& command : Commands(rest))
+            Execute(command);
     }
 
     void Set(std::string rest)
@@ -167,7 +223,7 @@ private:
             word = TakeWord(rest);
         bool holds = false;
         if (Is(word, "exist")) {
-            holds = files_.Exists(TakeWord(rest));
+            holds = files_.Exists(Resolve(TakeWord(rest)));
         } else {
             const int left = std::atoi(word.c_str());
             const std::string op = TakeWord(rest);
@@ -185,6 +241,8 @@ private:
     }
 
     FileSystem& files_;
+    const std::string scriptPath_;
+    std::string current_;
     const std::function<void(int)>& pause_;
     std::map<std::string, std::string> variables_;
     std::string jump_;
@@ -192,7 +250,8 @@ private:
 
 }  // namespace
 
-void RunScript(FileSystem& files, const std::string& scriptPath, const std::function<void(int)>& pause)
+void RunScript(FileSystem& files, const std::string& scriptPath, const std::string& workingFolder,
+               const std::function<void(int)>& pause)
 {
     auto in = files.OpenRead(scriptPath);
     if (!in)
@@ -200,10 +259,10 @@ void RunScript(FileSystem& files, const std::string& scriptPath, const std::func
     std::ostringstream text;
     text << in->rdbuf();
     in.reset();
-    Interpreter(files, pause).Run(Lines(text.str()));
+    Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(OemToAnsi(text.str())));
 }
 
-bool StartScript(const DriveMap& drives, const std::string& scriptPath)
+bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder)
 {
     if (!PosixFileSystem(drives).FileExists(scriptPath))
         return false;
@@ -215,8 +274,11 @@ bool StartScript(const DriveMap& drives, const std::string& scriptPath)
         // its own, so it outlives the program; the child ends at once.
         setsid();
         if (fork() == 0) {
+            const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);
+            if (folder && chdir(folder->c_str()) != 0)
+                _exit(1);
             PosixFileSystem files(drives);
-            RunScript(files, scriptPath, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+            RunScript(files, scriptPath, workingFolder, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
         }
         _exit(0);
     }

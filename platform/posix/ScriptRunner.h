@@ -10,14 +10,22 @@ namespace sys::posix {
 
 // The stand-in's command interpreter for batch scripts, as far as the setup
 // program's scripts need it: labels, goto, set and set /a, if [not] exist,
-// if with a number comparison, del, rmdir, "ping -n N" as a pause of N - 1
-// seconds, and commands joined with "&". Any other line is passed over, as
-// the real interpreter passes over a failing command.
+// if with a number comparison, del, rmdir, cd, "ping -n N" as a pause of
+// N - 1 seconds, "start ... cmd /c "commands"" (carried out at once), and
+// commands joined with "&". Any other line is passed over, as the real
+// interpreter passes over a failing command. Like the real one it reads the
+// script in its OEM code page (437) and expands percent signs: %% is one
+// percent sign, %name% a variable (empty when unset), %~f0 and %~dp0 the
+// script's path and folder; a lone percent sign is dropped.
 
-// Carries out the script at a Windows path in a detached process.
-bool StartScript(const DriveMap& drives, const std::string& scriptPath);
+// Carries out the script at a Windows path in a detached process whose
+// current folder is workingFolder (a Windows path; empty: this process's).
+bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder);
 
-// Carries out the script in this process; pause waits the given seconds.
-void RunScript(FileSystem& files, const std::string& scriptPath, const std::function<void(int)>& pause);
+// Carries out the script in this process, relative paths taken from
+// workingFolder (empty: from the process's current folder); pause waits the
+// given seconds.
+void RunScript(FileSystem& files, const std::string& scriptPath, const std::string& workingFolder,
+               const std::function<void(int)>& pause);
 
 }  // namespace sys::posix

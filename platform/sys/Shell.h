@@ -40,7 +40,13 @@ public:
     // it needs more than maxBytes bytes with its terminator.
     virtual std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) = 0;
     // ShellExecuteA with the verb "open": a document, a script or an address.
-    virtual bool Open(const std::string& file, int showCommand) = 0;
+    // workingFolder: the started program's current folder; empty for the
+    // caller's own.
+    virtual bool Open(const std::string& file, int showCommand, const std::string& workingFolder) = 0;
+    // A path as the command interpreter reads it in a batch script: in the
+    // interpreter's (OEM) code page, or by its short 8.3 name where that code
+    // page cannot spell it; nothing where neither works.
+    virtual std::optional<std::string> PathForScript(const std::string& path) = 0;
 };
 
 }  // namespace sys

@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
     // Whether the program runs with administrator rights (an elevated token).
     virtual bool RunsElevated() = 0;
+    // Makes a folder the process's current folder (SetCurrentDirectoryA).
+    virtual bool SetCurrentFolder(const std::string& path) = 0;
 };
 
 // A library loaded into the process (LoadLibraryA); freed when destroyed.

@@ -15,7 +15,7 @@ void HeadlessView::ShowMessage(MessageKind kind, const std::string& title, const
 {
     messages.push_back({kind, title, text});
     if (output_ != nullptr)
-        *output_ << "[" << title << "] " << text << "  (OK)\n";
+        *output_ << "[" << toTerminal_(title) << "] " << toTerminal_(text) << "  (OK)\n";
 }
 
 namespace {
@@ -28,32 +28,34 @@ bool ShownOnScreen(const TControl& control)
     return true;
 }
 
-void PrintTexts(const TControl& control, std::ostream& out)
+}  // namespace
+
+void HeadlessView::PrintTexts(const TControl& control)
 {
     if (!ShownOnScreen(control))
         return;
+    std::ostream& out = *output_;
     if (const auto* edit = dynamic_cast<const TLMDBrowseEdit*>(&control))
-        out << "  " << control.Name() << ": [" << edit->Text() << "]\n";
+        out << "  " << control.Name() << ": [" << toTerminal_(edit->Text()) << "]\n";
     else if (const auto* group = dynamic_cast<const TRadioGroup*>(&control))
         for (size_t i = 0; i < group->Items.size(); ++i)
-            out << "  (" << (static_cast<int>(i) == group->ItemIndex() ? '*' : ' ') << ") " << group->Items[i] << "\n";
+            out << "  (" << (static_cast<int>(i) == group->ItemIndex() ? '*' : ' ') << ") "
+                << toTerminal_(group->Items[i]) << "\n";
     else if (const auto* gauge = dynamic_cast<const TCGauge*>(&control))
         out << "  " << gauge->PercentDone() << "%\n";
     else if (dynamic_cast<const TLabel*>(&control) != nullptr)
-        out << "  " << control.Caption() << "\n";
+        out << "  " << toTerminal_(control.Caption()) << "\n";
     for (const TControl* child : control.Controls())
-        PrintTexts(*child, out);
+        PrintTexts(*child);
 }
-
-}  // namespace
 
 void HeadlessView::PrintPage(TForm& form)
 {
-    *output_ << "\n== " << form.Caption() << " ==\n";
-    PrintTexts(form, *output_);
+    *output_ << "\n== " << toTerminal_(form.Caption()) << " ==\n";
+    PrintTexts(form);
     for (const char* name : {"Btn1", "LMDMMButton2"})
         if (const TControl* button = form.FindControl(name); button != nullptr && button->Visible())
-            *output_ << "  <" << button->Caption() << ">";
+            *output_ << "  <" << toTerminal_(button->Caption()) << ">";
     *output_ << "\n";
 }
 
@@ -80,6 +82,6 @@ void HeadlessView::Run(TForm& form)
         else if ((line == "i" || line == "u") && action != nullptr)
             action->SetItemIndex(line == "i" ? 0 : 1);
         else if (line.rfind("d ", 0) == 0 && path != nullptr)
-            path->SetText(line.substr(2));
+            path->SetText(fromTerminal_(line.substr(2)));
     }
 }

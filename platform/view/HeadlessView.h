@@ -2,6 +2,7 @@
 
 #include "platform/view/View.h"
 
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -18,8 +19,15 @@ public:
         bool operator==(const Message&) const = default;
     };
 
+    // Turns text between the program's ANSI and the terminal's encoding.
+    using Recode = std::function<std::string(const std::string&)>;
+
     HeadlessView() = default;
-    HeadlessView(std::istream& commands, std::ostream& output) : commands_(&commands), output_(&output) {}
+    HeadlessView(std::istream& commands, std::ostream& output, Recode toTerminal, Recode fromTerminal)
+        : commands_(&commands), output_(&output), toTerminal_(std::move(toTerminal)),
+          fromTerminal_(std::move(fromTerminal))
+    {
+    }
 
     void Changed(TControl& control) override;
     void ShowMessage(MessageKind kind, const std::string& title, const std::string& text) override;
@@ -30,7 +38,10 @@ public:
 
 private:
     void PrintPage(TForm& form);
+    void PrintTexts(const TControl& control);
 
     std::istream* commands_ = nullptr;
     std::ostream* output_ = nullptr;
+    Recode toTerminal_;
+    Recode fromTerminal_;
 };

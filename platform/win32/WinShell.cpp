@@ -84,10 +84,47 @@ std::optional<std::string> WinShell::WideToAnsi(const std::u16string& text, size
     return ansi;
 }
 
-bool WinShell::Open(const std::string& file, int showCommand)
+bool WinShell::Open(const std::string& file, int showCommand, const std::string& workingFolder)
 {
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, showCommand));
+    const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file.c_str(), nullptr, folder, showCommand));
     return result > 32;
+}
+
+namespace {
+
+// ANSI text in the OEM code page; nothing when a character has no OEM byte
+// (no best-fit look-alike either, which could name another file).
+std::optional<std::string> AnsiToOem(const std::string& ansi)
+{
+    const int size = static_cast<int>(ansi.size());
+    const int wideSize = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
+    if (size > 0 && wideSize <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<size_t>(wideSize), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, wide.data(), wideSize);
+    BOOL usedDefault = FALSE;
+    const int oemSize = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, nullptr, 0,
+                                            nullptr, &usedDefault);
+    if (usedDefault || (wideSize > 0 && oemSize <= 0))
+        return std::nullopt;
+    std::string oem(static_cast<size_t>(oemSize), '\0');
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, oem.data(), oemSize, nullptr,
+                        &usedDefault);
+    return oem;
+}
+
+}  // namespace
+
+std::optional<std::string> WinShell::PathForScript(const std::string& path)
+{
+    if (auto oem = AnsiToOem(path))
+        return oem;
+    char shortPath[MAX_PATH];
+    const DWORD size = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    if (size == 0 || size >= MAX_PATH)
+        return std::nullopt;
+    return AnsiToOem(std::string(shortPath, size));
 }
 
 }  // namespace sys::win32

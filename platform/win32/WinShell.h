@@ -5,7 +5,8 @@
 namespace sys::win32 {
 
 // The shell and COM: CoInitialize's own outcomes, the shell's link object
-// (IShellLinkA with IPersistFile), ShellExecuteA.
+// (IShellLinkA with IPersistFile), ShellExecuteA; paths for the command
+// interpreter in its OEM code page.
 class WinShell : public Shell {
 public:
     ComInit CoInitialize() override;
@@ -13,7 +14,8 @@ public:
     std::unique_ptr<ShellLink> CreateShellLink() override;
     std::u16string AnsiToWide(const std::string& text) override;
     std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override;
-    bool Open(const std::string& file, int showCommand) override;
+    bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override;
+    std::optional<std::string> PathForScript(const std::string& path) override;
 };
 
 }  // namespace sys::win32

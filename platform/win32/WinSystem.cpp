@@ -67,6 +67,11 @@ bool WinSystem::RunsElevated()
     return elevated;
 }
 
+bool WinSystem::SetCurrentFolder(const std::string& path)
+{
+    return SetCurrentDirectoryA(path.c_str()) != FALSE;
+}
+
 namespace {
 
 class WinLibrary : public Library {

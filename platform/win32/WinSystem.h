@@ -15,6 +15,7 @@ public:
     std::optional<std::string> SystemDirectory() override;
     std::optional<std::string> SpecialFolder(int csidl) override;
     bool RunsElevated() override;
+    bool SetCurrentFolder(const std::string& path) override;
 
 private:
     std::vector<std::string> arguments_;

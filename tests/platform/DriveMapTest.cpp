@@ -19,6 +19,7 @@ TEST(DriveMap, MapsWindowsPathsOntoTheRoot)
         {"\\Orlisto\\", "/r/drive_c/Orlisto"},
         {"Z:\\tmp\\x", "/tmp/x"},
         {"Z:\\..\\etc", "/etc"},
+        {"C:\\Orl\xE9 \x80", "/r/drive_c/Orl\u00E9 \u20AC"},  // ANSI names are UTF-8 on the host
     };
     for (const auto& [windows, host] : cases)
         EXPECT_EQ(drives.ToHost(windows), fs::path(host)) << windows;
@@ -33,6 +34,9 @@ TEST(DriveMap, NamesHostPathsAsWindowsDoes)
     EXPECT_EQ(drives.ToWindows("/r/drive_c"), "C:\\");
     EXPECT_EQ(drives.ToWindows("/home/u/dist"), "Z:\\home\\u\\dist");
     EXPECT_EQ(drives.ToWindows("/r/drive_cx/a"), "Z:\\r\\drive_cx\\a");
+    EXPECT_EQ(drives.ToWindows("/r/drive_c/Orl\u00E9 \u20AC"), "C:\\Orl\xE9 \x80");
+    // No ANSI byte for a Greek letter, no UTF-8 character in a lone byte.
+    EXPECT_EQ(drives.ToWindows("/r/drive_c/\u03B1\xE9"), "C:\\??");
 }
 
 }  // namespace

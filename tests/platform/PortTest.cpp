@@ -86,6 +86,29 @@ TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
     EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry"}));
 }
 
+TEST_F(FileSystemPort, ANameOutsideAsciiIsFoundAsItWasWritten)
+{
+    const std::string name = "Orl\xE9 \x80.txt";  // Windows-1252: e acute, euro sign
+    ASSERT_NE(files.OpenWrite(P(name)), nullptr);
+    std::set<std::string> found;
+    for (const auto& file : files.List(P("*.txt")))
+        found.insert(file.name);
+    EXPECT_EQ(found, (std::set<std::string>{name}));
+}
+
+// Windows removes no folder that a running program stands in.
+TEST_F(FileSystemPort, TheCurrentFolderOfAProgramCannotBeRemoved)
+{
+    sys::System& system = *world.services().system;
+    const std::filesystem::path testFolder = std::filesystem::current_path();
+    ASSERT_TRUE(files.MakeDir(P("here")));
+    ASSERT_TRUE(system.SetCurrentFolder(P("here")));
+    EXPECT_FALSE(files.RemoveDir(P("here")));
+    ASSERT_TRUE(system.SetCurrentFolder(P("")));
+    EXPECT_TRUE(files.RemoveDir(P("here")));
+    std::filesystem::current_path(testFolder);
+}
+
 TEST(Wildcard, MatchesAsWindowsDoes)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {

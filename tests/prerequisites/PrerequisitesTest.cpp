@@ -270,7 +270,7 @@ class RecordingShell : public ForwardingShell {
 public:
     using ForwardingShell::ForwardingShell;
     std::vector<std::string> opened;
-    bool Open(const std::string& file, int) override
+    bool Open(const std::string& file, int, const std::string&) override
     {
         opened.push_back(file);
         return true;

@@ -69,7 +69,11 @@ public:
     {
         return real_.WideToAnsi(text, maxBytes);
     }
-    bool Open(const std::string& file, int showCommand) override { return real_.Open(file, showCommand); }
+    bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override
+    {
+        return real_.Open(file, showCommand, workingFolder);
+    }
+    std::optional<std::string> PathForScript(const std::string& path) override { return real_.PathForScript(path); }
 
 private:
     sys::Shell& real_;
@@ -84,6 +88,7 @@ public:
     std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
     std::optional<std::string> SpecialFolder(int csidl) override { return real_.SpecialFolder(csidl); }
     bool RunsElevated() override { return real_.RunsElevated(); }
+    bool SetCurrentFolder(const std::string& path) override { return real_.SetCurrentFolder(path); }
 
 private:
     sys::System& real_;

@@ -49,6 +49,16 @@ public:
     std::filesystem::path root;  // the stand-in's root; on Windows a temporary folder of the world's own
 
 private:
+    // The program leaves its current folder when it starts its self-removal;
+    // the test's own comes back when the world ends.
+    struct KeptCurrentFolder {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~KeptCurrentFolder()
+        {
+            std::error_code ec;
+            std::filesystem::current_path(saved, ec);
+        }
+    } currentFolder_;
     struct Platform;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<TApplication> application_;

@@ -144,12 +144,51 @@ TEST_F(Uninstall, WithoutAUsableRecordNothingIsRemoved)
     }
 }
 
+// Install and uninstall into folders with names the command interpreter
+// reads its own way, the uninstall started as its Start-menu shortcut starts
+// it: in the installation directory as its current folder.
+TEST(UninstallFromTheShortcut, RemovesEverythingWhateverTheFolderIsCalled)
+{
+    for (const char* destination : {
+             "C:\\Program Files\\Orlisto",
+             "C:\\100% tries%x",
+             "C:\\a%tries%b%%c",
+             "C:\\Orl\xE9",  // é: another byte in the interpreter's code page
+             "C:\\Orlisto (x86) & Co ^ !x!",
+         }) {
+        SCOPED_TRACE(destination);
+        Uninstaller run;
+        run.destination = destination;
+        run.InstallThenStartUninstall();
+        std::filesystem::current_path(run.world.Host(destination));
+        run.form->Btn1->Click();
+        EXPECT_TRUE(run.form->SelfRemovalStarted);
+        run.AwaitSelfRemoval();
+        EXPECT_EQ(Snapshot(run.world), run.before);
+    }
+}
+
+TEST_F(Uninstall, AFolderTheInterpretersCodePageCannotSpellGetsNoScript)
+{
+    destination = "C:\\Orlisto \x80";  // the euro sign has no byte in code page 437
+    InstallThenStartUninstall();
+    form->Btn1->Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_FALSE(form->SelfRemovalStarted);
+    EXPECT_FALSE(files.Exists(form->WorkFolder + kSelfRemovalScriptName));
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"setup.exe"}));
+}
+
 TEST(SelfRemovalScript, TextIsQuotedCrLfAndEndsWithoutALineBreak)
 {
-    const std::string text = SelfRemovalScript("C:\\Program Files\\Orlisto\\setup.exe", "C:\\Program Files\\Orlisto",
-                                               "Z:\\tmp\\orlinst\\_uninsep.bat", "Z:\\tmp\\orlinst");
+    const std::string text = SelfRemovalScript("C:\\Program Files\\Orlisto\\", "orlinst");
     EXPECT_EQ(text,
               "@echo off\r\n"
+              "setlocal DisableDelayedExpansion\r\n"
+              "cd /d \"%~dp0..\"\r\n"
               "set tries=0\r\n"
               ":Repeat\r\n"
               "del \"C:\\Program Files\\Orlisto\\setup.exe\"\r\n"
@@ -160,7 +199,7 @@ TEST(SelfRemovalScript, TextIsQuotedCrLfAndEndsWithoutALineBreak)
               "goto Repeat\r\n"
               ":Removed\r\n"
               "rmdir \"C:\\Program Files\\Orlisto\"\r\n"
-              "del \"Z:\\tmp\\orlinst\\_uninsep.bat\" & rmdir \"Z:\\tmp\\orlinst\"");
+              "del \"%~f0\" & start \"\" /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & rmdir orlinst\"");
 }
 
 TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
@@ -171,11 +210,10 @@ TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
     ASSERT_TRUE(files.MakeDir("C:\\Work"));
     world.WriteFile("C:\\App\\setup.exe", "locked");
     files.SetAttributes("C:\\App\\setup.exe", sys::kAttrReadOnly);
-    world.WriteFile("C:\\Work\\_uninsep.bat",
-                    SelfRemovalScript("C:\\App\\setup.exe", "C:\\App", "C:\\Work\\_uninsep.bat", "C:\\Work"));
+    world.WriteFile("C:\\Work\\_uninsep.bat", SelfRemovalScript("C:\\App\\", "Work"));
     int pauses = 0;
-    sys::posix::RunScript(files, "C:\\Work\\_uninsep.bat", [&pauses](int seconds) { pauses += seconds; });
-    EXPECT_EQ(pauses, 119);
+    sys::posix::RunScript(files, "C:\\Work\\_uninsep.bat", "C:\\", [&pauses](int seconds) { pauses += seconds; });
+    EXPECT_EQ(pauses, 119 + 2);
     EXPECT_TRUE(files.Exists("C:\\App\\setup.exe"));
     EXPECT_FALSE(files.Exists("C:\\Work"));
 }
@@ -213,12 +251,14 @@ public:
 class StartRecorder : public ForwardingShell {
 public:
     using ForwardingShell::ForwardingShell;
-    bool Open(const std::string& file, int) override
+    bool Open(const std::string& file, int, const std::string& workingFolder) override
     {
         started.push_back(file);
+        workingFolders.push_back(workingFolder);
         return true;
     }
     std::vector<std::string> started;
+    std::vector<std::string> workingFolders;
 };
 
 class PrivateFoldersRefused : public ForwardingFileSystem {
@@ -260,6 +300,8 @@ TEST(SelfRemovalScript, AnElevatedProgramsScriptLiesInAFreshFolderOnlyAdministra
         EXPECT_EQ(folder.rfind("C:\\windows\\Temp\\orlinst-", 0), 0u) << folder;
         EXPECT_EQ(fs::status(world.Host(folder)).permissions() & fs::perms::all, fs::perms::owner_all);
         const std::string text = world.ReadFile(script);
-        EXPECT_EQ(text.substr(text.rfind('\n') + 1), "del \"" + script + "\" & rmdir \"" + folder + "\"");
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), "del \"%~f0\" & start \"\" /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & rmdir " +
+                                                   folder.substr(folder.rfind('\\') + 1) + "\"");
+        EXPECT_EQ(shell.workingFolders, (std::vector<std::string>{"C:\\windows\\Temp"}));
     }
 }

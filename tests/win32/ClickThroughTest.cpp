@@ -143,13 +143,14 @@ void Screenshot(const std::string& name, RECT area)
 // One run of setup.exe and its window, seen from outside.
 class Wizard {
 public:
-    Wizard(const std::string& program, const std::string& arguments)
+    // Starts the program in a working folder, as a shortcut or Explorer does.
+    Wizard(const std::string& program, const std::string& arguments, const std::string& workingFolder = "C:\\")
     {
         std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
-        started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, "C:\\",
-                                  &startup, &process_);
+        started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  workingFolder.c_str(), &startup, &process_);
         if (!started_)
             return;
         // The wizard's window, or a message box that comes instead.
@@ -451,7 +452,8 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     EXPECT_TRUE(ClassesKeyExists(".orl"));
 
     {
-        Wizard wizard(installed + "setup.exe", "/u");
+        // As the Uninstall shortcut starts it: in the installation directory.
+        Wizard wizard(installed + "setup.exe", "/u", installed);
         ASSERT_TRUE(wizard.started());
         ASSERT_TRUE(wizard.Shows(kUninstall));
         EXPECT_EQ(Text(wizard.Control("Uninstall")), "Uninstall");

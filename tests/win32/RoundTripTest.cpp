@@ -84,25 +84,45 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The self-removal scripts that exist: in the work folder, or, for a program
-// with administrator rights, in a folder of its own in the Windows temp folder.
-std::vector<std::string> Scripts(const std::string& workFolder)
+// What the self-removal leaves: the work folder, and for a program with
+// administrator rights the script's own folders in the Windows temp folder.
+std::vector<std::string> SelfRemovalLeftovers(const std::string& workFolder)
 {
-    std::vector<std::string> scripts;
-    if (Exists(workFolder + "_uninsep.bat"))
-        scripts.push_back(workFolder + "_uninsep.bat");
+    std::vector<std::string> left;
+    if (Exists(workFolder))
+        left.push_back(workFolder);
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
     const std::string temp = std::string(windows) + "\\Temp\\";
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
     for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
-        if (Exists(temp + found.cFileName + "\\_uninsep.bat"))
-            scripts.push_back(temp + found.cFileName + "\\_uninsep.bat");
+        left.push_back(temp + found.cFileName);
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
-    return scripts;
+    return left;
 }
+
+// The interpreter's setting that turns delayed expansion on for every
+// script, on while it lives.
+class DelayedExpansionOn {
+public:
+    DelayedExpansionOn()
+    {
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
+        const DWORD on = 1;
+        RegSetValueExA(key_, "DelayedExpansion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    }
+    ~DelayedExpansionOn()
+    {
+        RegDeleteValueA(key_, "DelayedExpansion");
+        RegCloseKey(key_);
+    }
+
+private:
+    static constexpr const char* kKey = "Software\\Microsoft\\Command Processor";
+    HKEY key_ = nullptr;
+};
 
 // One start of the setup program as its entry makes it, without the loop.
 struct ProgramStart {
@@ -129,7 +149,6 @@ protected:
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         dist = std::string(temp) + "orlisto dist " + tag + "\\";
-        destination = "C:\\Program Files\\Orlisto " + tag;
         ASSERT_TRUE(CreateDirectoryA(dist.c_str(), nullptr));
         for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
             ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (dist + name).c_str(), FALSE)) << name;
@@ -142,11 +161,30 @@ protected:
         RemoveDirectoryA(dist.c_str());
     }
 
+    // The install and the uninstall into one destination, the uninstall
+    // started as its Start-menu shortcut starts it: with the installation
+    // directory as its current folder.
+    void InstallAndUninstall(const std::string& destination);
+
     std::string dist;
-    std::string destination;
 };
 
+// Folder names the interpreter reads its own way: percent signs, letters in
+// and outside its code page (the euro sign goes in by its short name), and
+// what delayed expansion, turned on by the interpreter's setting, would take.
 TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
+{
+    const DelayedExpansionOn delayedExpansion;
+    const std::string tag = std::to_string(std::random_device()() % 1000000);
+    for (const char* name : {"Orlisto ", "100% tries%x ", "a%tries%b%%c ", "Orl\xE9 ", "Orlisto \x80 ",
+                             "Orlisto (x86) & Co ^ !x! "}) {
+        const std::string destination = "C:\\Program Files\\" + std::string(name) + tag;
+        SCOPED_TRACE(destination);
+        InstallAndUninstall(destination);
+    }
+}
+
+void RoundTrip::InstallAndUninstall(const std::string& destination)
 {
     std::string startMenu;
     {
@@ -198,6 +236,9 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
 
     // The uninstall from the installed copy, as its shortcut starts it.
+    char testFolder[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, testFolder);
+    ASSERT_TRUE(SetCurrentDirectoryA((destination + "\\").c_str()));
     std::string workFolder;
     {
         ProgramStart uninstall({destination + "\\setup.exe", "/u"});
@@ -208,6 +249,7 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
         EXPECT_TRUE(uninstall.view.messages.empty());
         EXPECT_TRUE(form.SelfRemovalStarted);
     }
+    SetCurrentDirectoryA(testFolder);
     for (const auto& [key, value] : association)
         EXPECT_FALSE(ClassesKeyExists(key)) << key;
     for (const auto& [clsid, name, file] : kPluginClasses) {
@@ -216,13 +258,15 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
     }
     EXPECT_FALSE(Exists(startMenu));
 
-    // The command interpreter deletes setup.exe, the folder and the script.
+    // The command interpreter deletes setup.exe, the folder, the script and
+    // the script's folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((Exists(destination) || !Scripts(workFolder).empty()) && std::chrono::steady_clock::now() < deadline)
+    while ((Exists(destination) || !SelfRemovalLeftovers(workFolder).empty()) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
     EXPECT_FALSE(Exists(destination));
-    EXPECT_EQ(Scripts(workFolder), std::vector<std::string>());
+    EXPECT_EQ(SelfRemovalLeftovers(workFolder), std::vector<std::string>());
 }
 
 }  // namespace
