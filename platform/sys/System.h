@@ -10,6 +10,13 @@ namespace sys {
 // Special folder numbers (CSIDL) the program asks the shell for.
 constexpr int kCsidlPrograms = 2;
 
+// Held while this process is the machine's one running setup program; let go
+// when destroyed, and by the system when the process ends however it ends.
+class SetupLock {
+public:
+    virtual ~SetupLock() = default;
+};
+
 // What the program asks of the system about itself and its surroundings.
 // Paths are Windows paths.
 class System {
@@ -26,6 +33,10 @@ public:
     virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
     // Whether the program runs with administrator rights (an elevated token).
     virtual bool RunsElevated() = 0;
+    // Takes the machine's one setup-program lock; nothing while another
+    // process holds it. Where no lock can be made at all, the program runs
+    // unguarded rather than not at all.
+    virtual std::unique_ptr<SetupLock> LockSetup() = 0;
 };
 
 // A library loaded into the process (LoadLibraryA); freed when destroyed.

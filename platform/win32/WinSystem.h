@@ -15,6 +15,7 @@ public:
     std::optional<std::string> SystemDirectory() override;
     std::optional<std::string> SpecialFolder(int csidl) override;
     bool RunsElevated() override;
+    std::unique_ptr<SetupLock> LockSetup() override;  // a named mutex of the machine
 
 private:
     std::vector<std::string> arguments_;

@@ -181,6 +181,19 @@ TEST(SystemPort, NamesTheFoldersAWindowsSystemHas)
     }
 }
 
+TEST(SystemPort, OneSetupLockAtATime)
+{
+    PortWorld world;
+    sys::System& system = *world.services().system;
+    auto first = system.LockSetup();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(system.LockSetup(), nullptr);
+    EXPECT_EQ(system.LockSetup(), nullptr);  // a refused try leaves the holder holding
+    first.reset();
+    auto again = system.LockSetup();
+    EXPECT_NE(again, nullptr);
+}
+
 TEST(LibrariesPort, LoadByFullPathOnly)
 {
     PortWorld world;

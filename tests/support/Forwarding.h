@@ -84,6 +84,7 @@ public:
     std::optional<std::string> SystemDirectory() override { return real_.SystemDirectory(); }
     std::optional<std::string> SpecialFolder(int csidl) override { return real_.SpecialFolder(csidl); }
     bool RunsElevated() override { return real_.RunsElevated(); }
+    std::unique_ptr<sys::SetupLock> LockSetup() override { return real_.LockSetup(); }
 
 private:
     sys::System& real_;

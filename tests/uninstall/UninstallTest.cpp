@@ -180,6 +180,23 @@ TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
     EXPECT_FALSE(files.Exists("C:\\Work"));
 }
 
+TEST(SelfRemovalScript, DoesNotKeepTheSetupLockOfTheProgramThatStartedIt)
+{
+    TestWorld world;
+    sys::FileSystem& files = *world.services().files;
+    ASSERT_TRUE(files.MakeDir("C:\\Work"));
+    world.WriteFile("C:\\Work\\_uninsep.bat", "ping -n 3 127.0.0.1 >nul\r\ndel \"C:\\Work\\_uninsep.bat\"");
+    auto setup = world.services().system->LockSetup();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(world.services().shell->Open("C:\\Work\\_uninsep.bat", 0));
+    setup.reset();  // the program ends while its script still runs
+    EXPECT_NE(world.services().system->LockSetup(), nullptr);
+    EXPECT_TRUE(files.Exists("C:\\Work\\_uninsep.bat"));
+    for (int i = 0; i < 100 && files.Exists("C:\\Work\\_uninsep.bat"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(files.Exists("C:\\Work\\_uninsep.bat"));
+}
+
 TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)
 {
     TestWorld world({"C:\\App\\install.exe", "/u"});
