@@ -2,13 +2,16 @@
 // real Win32 system alike: the same tests run natively and under Wine.
 #include "support/Distribution.h"
 #include "support/PortWorld.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -84,6 +87,33 @@ TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
     for (const auto& file : sys::FindFiles(files, P("w\\*.CRY"), 0))
         found.insert(file.name);
     EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry"}));
+}
+
+// Waits until the condition holds, up to ten seconds.
+bool Eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+}
+
+TEST_F(FileSystemPort, AProgramsFileIsInUseWhileItRuns)
+{
+    world.Write(P("notes.txt"), "text");
+    EXPECT_FALSE(files.InUse(P("notes.txt")));
+    EXPECT_FALSE(files.InUse(P("missing.exe")));
+    EXPECT_FALSE(files.InUse(P("")));  // a folder
+
+    // The product's stand-in main program stays until it is ended.
+    std::filesystem::copy_file(std::filesystem::path(ORLISTO_PRODUCT_FILES) / "orlistot.exe",
+                               world.Host(P("orlisto.exe")));
+    EXPECT_FALSE(files.InUse(P("orlisto.exe")));
+    auto running = std::make_unique<Process>(world.Host(P("orlisto.exe")));
+    EXPECT_TRUE(Eventually([&] { return files.InUse(P("ORLISTO.EXE")); }));
+    EXPECT_TRUE(files.FileExists(P("orlisto.exe")));  // asking removes nothing
+    running.reset();
+    EXPECT_TRUE(Eventually([&] { return !files.InUse(P("orlisto.exe")); }));
+    EXPECT_TRUE(files.Delete(P("orlisto.exe")));
 }
 
 TEST(Wildcard, MatchesAsWindowsDoes)

@@ -4,6 +4,7 @@
 #include "platform/posix/ScriptRunner.h"
 #include "platform/vcl/IniFiles.h"
 #include "support/Forwarding.h"
+#include "support/Process.h"
 #include "uninstall/SelfRemovalScript.h"
 
 #include <chrono>
@@ -74,6 +75,52 @@ TEST_F(Uninstall, RoundTripLeavesTheWorldAsItWas)
         EXPECT_FALSE(world.services().registry->OpenKey(sys::RootKey::ClassesRoot, key, false,
                                                         sys::RegAccess::Read))
             << key;
+}
+
+TEST_F(Uninstall, WhileOrlistoRunsNothingIsRemovedUntilItIsClosed)
+{
+    InstallThenStartUninstall();
+    // The stand-in keeps no mark of a program on its files; the host needs one to start it.
+    const fs::path program = world.Host(destination + "\\orlisto.exe");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    const fs::path output = world.root.parent_path() / (world.root.filename().string() + "-orlisto.txt");
+    auto orlisto = std::make_unique<Process>(program, std::vector<std::string>{},
+                                             std::map<std::string, std::string>{}, output);
+    // It names itself once it runs.
+    const auto started = [&output] { return fs::exists(output) && fs::file_size(output) > 0; };
+    for (int i = 0; i < 500 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(started()) << "the product did not start";
+    const std::set<std::string> standing = Snapshot(world);
+    const auto registration = world.services().registry->ReadValue(
+        sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32", "");
+
+    form->Btn1->Click();
+    EXPECT_EQ(world.view.messages,
+              (std::vector<HeadlessView::Message>{
+                  {MessageKind::Information, "Orlisto - setup",
+                   "Orlisto is running. Please close Orlisto, then click Uninstall again."}}));
+    EXPECT_FALSE(form->Closed());
+    EXPECT_EQ(form->PageNumber, 8);
+    EXPECT_TRUE(form->MPanel8->Visible());
+    EXPECT_TRUE(form->Btn1->Visible());
+    EXPECT_EQ(Snapshot(world), standing);
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(world.services().registry->ReadValue(
+                  sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32", ""),
+              registration);
+    EXPECT_TRUE(ClassesValue(".orl"));
+
+    // Closed, Orlisto is uninstalled by the same page's button.
+    orlisto.reset();
+    fs::remove(output);
+    world.view.messages.clear();
+    form->Btn1->Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_TRUE(world.view.messages.empty());
+    AwaitSelfRemoval();
+    EXPECT_FALSE(files.Exists(destination));
+    EXPECT_FALSE(ClassesValue(".orl"));
 }
 
 TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
