@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -140,6 +141,49 @@ void Screenshot(const std::string& name, RECT area)
     WritePng(std::string(folder) + "\\" + name + ".png", width, height, rows);
 }
 
+// How far a text's ink reaches, drawn from x = 0 in the form's font ("MS Sans
+// Serif", 8 points): its advance, or more where a glyph reaches past it.
+int InkWidth(const std::string& text, bool bold)
+{
+    constexpr int kStart = 16, kWidth = 1024, kHeight = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldCanvas = SelectObject(dc, canvas);
+    HFONT font = CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             "MS Sans Serif");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    constexpr UINT kFormat = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT;
+    RECT advance{kStart, 0, kStart, kHeight};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &advance, kFormat | DT_CALCRECT);
+    RECT area{kStart, 0, kWidth, kHeight};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, kFormat | DT_NOCLIP);
+    GdiFlush();
+    int right = advance.right;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = right; x < kWidth; ++x)
+            if ((pixels[y * kWidth + x] & 0xFFFFFF) != 0xFFFFFF)
+                right = x + 1;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldCanvas);
+    DeleteObject(font);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    return right - kStart;
+}
+
 // One run of setup.exe and its window, seen from outside.
 class Wizard {
 public:
@@ -206,13 +250,15 @@ public:
     static void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
 
     // A screenshot of the window and its message box. Unless the program is
-    // busy on purpose, it is first let finish what it does and paint.
+    // busy on purpose, it is first let finish what it does and paint, and
+    // every label shown must hold its whole text.
     void Shoot(const std::string& name, bool busy = false) const
     {
         if (!busy) {
             DWORD_PTR result = 0;
             SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result);
             std::this_thread::sleep_for(100ms);
+            ExpectLabelsHoldTheirTexts(name);
         }
         RECT area;
         GetWindowRect(window_, &area);
@@ -222,6 +268,23 @@ public:
             UnionRect(&area, &area, &boxArea);
         }
         Screenshot(name, area);
+    }
+
+    // The labels are the window's static controls; the form's bold ones are
+    // the uninstall page's two and the destination on the ready page.
+    void ExpectLabelsHoldTheirTexts(const std::string& page) const
+    {
+        const std::string bold[] = {"THIS IS YOUR LAST CHANCE TO CANCEL,", "Click Exit to abort uninstall.",
+                                    Text(Control("DD"))};
+        for (const auto& [first, label] : controls_) {
+            if (ClassOf(label) != "Static" || !IsWindowVisible(label))
+                continue;
+            const std::string text = Text(label);
+            RECT client;
+            GetClientRect(label, &client);
+            const int ink = InkWidth(text, std::find(std::begin(bold), std::end(bold), text) != std::end(bold));
+            EXPECT_LE(ink, client.right) << page << ": \"" << text << "\" is cut short";
+        }
     }
 
     // The cursor that shows with the mouse at a point of the window's client area.
