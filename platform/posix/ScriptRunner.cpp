@@ -212,12 +212,12 @@ bool StartScript(const DriveMap& drives, const std::string& scriptPath)
         return false;
     if (child == 0) {
         // The grandchild carries out the script on its own, in a session of
-        // its own, so it outlives the program; the child ends at once.
+        // its own, so it outlives the program; the child ends at once. They
+        // keep none of the program's open files: the setup lock among them
+        // must go when the program ends.
+        close_range(3, ~0U, 0);
         setsid();
         if (fork() == 0) {
-            // It keeps none of the program's open files: the setup lock
-            // among them must go when the program ends.
-            close_range(3, ~0U, 0);
             PosixFileSystem files(drives);
             RunScript(files, scriptPath, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
         }
