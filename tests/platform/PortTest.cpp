@@ -104,12 +104,13 @@ TEST_F(FileSystemPort, AProgramsFileIsInUseWhileItRuns)
     EXPECT_FALSE(files.InUse(P("missing.exe")));
     EXPECT_FALSE(files.InUse(P("")));  // a folder
 
-    // The product's stand-in main program stays until it is ended.
+    // The product's main program, held where it starts: no display needed.
     std::filesystem::copy_file(std::filesystem::path(ORLISTO_PRODUCT_FILES) / "orlistot.exe",
                                world.Host(P("orlisto.exe")));
     EXPECT_FALSE(files.InUse(P("orlisto.exe")));
-    auto running = std::make_unique<Process>(world.Host(P("orlisto.exe")));
-    EXPECT_TRUE(Eventually([&] { return files.InUse(P("ORLISTO.EXE")); }));
+    auto running = std::make_unique<Process>(world.Host(P("orlisto.exe")), std::vector<std::string>{},
+                                             std::map<std::string, std::string>{}, "", Process::Start::Held);
+    EXPECT_TRUE(files.InUse(P("ORLISTO.EXE")));
     EXPECT_TRUE(files.FileExists(P("orlisto.exe")));  // asking removes nothing
     running.reset();
     EXPECT_TRUE(Eventually([&] { return !files.InUse(P("orlisto.exe")); }));

@@ -52,7 +52,8 @@ public:
 private:
     void StartSecond()
     {
-        const fs::path outputFile = fs::temp_directory_path() / ("orlisto-second-" + std::to_string(std::random_device()()));
+        const fs::path outputFile =
+            fs::temp_directory_path() / ("orlisto-second-" + std::to_string(std::random_device()()));
         before = Snapshot(root_);
         {
             Process second(BuiltDistributionFile("setup.exe"), {},

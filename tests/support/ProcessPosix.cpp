@@ -1,5 +1,6 @@
 #include "support/Process.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,7 +16,8 @@ struct Process::Handle {
 };
 
 Process::Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment, const std::filesystem::path& output)
+                 const std::map<std::string, std::string>& environment, const std::filesystem::path& output,
+                 Start start)
 {
     std::vector<std::string> variables;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -35,6 +37,10 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
         return result;
     };
     std::vector<char*> argp = pointers(argv), envp = pointers(variables);
+    // Closed by the program's start (close-on-exec): then it is the program.
+    int started[2];
+    if (pipe2(started, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     const pid_t pid = fork();
     if (pid == 0) {
         if (!output.empty()) {
@@ -46,9 +52,16 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
         execve(argp[0], argp.data(), envp.data());
         _exit(127);
     }
+    close(started[1]);
+    char none;
+    while (read(started[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    close(started[0]);
     if (pid < 0)
         throw std::runtime_error("cannot start " + program.string());
     handle_ = new Handle{pid};
+    if (start == Start::Held)
+        kill(pid, SIGSTOP);
 }
 
 Process::~Process()

@@ -2,67 +2,27 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <stdexcept>
 
 struct Process::Handle {
     PROCESS_INFORMATION process;
 };
 
-namespace {
-
-// The command line as the C runtime splits it again: each argument quoted.
-std::string CommandLine(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+Process::Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, const std::filesystem::path& output,
+                 Start start)
 {
+    // The Windows tests need neither; the stand-in's tests do.
+    if (!environment.empty() || !output.empty())
+        throw std::logic_error("extra environment and an output file are for the stand-in's tests");
     std::string line = "\"" + program.string() + "\"";
     for (const std::string& argument : arguments)
         line += " \"" + argument + "\"";
-    return line;
-}
-
-// This process's environment with the extra variables set.
-std::string EnvironmentBlock(const std::map<std::string, std::string>& extra)
-{
-    std::string block;
-    char* strings = GetEnvironmentStringsA();
-    for (const char* e = strings; *e != '\0'; e += std::strlen(e) + 1) {
-        const std::string variable = e;
-        if (!extra.contains(variable.substr(0, variable.find('=', 1))))
-            block += variable + '\0';
-    }
-    FreeEnvironmentStringsA(strings);
-    for (const auto& [name, value] : extra)
-        block += name + "=" + value + '\0';
-    return block + '\0';
-}
-
-}  // namespace
-
-Process::Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment, const std::filesystem::path& output)
-{
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
-    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
-    HANDLE out = INVALID_HANDLE_VALUE;
-    if (!output.empty()) {
-        out = CreateFileA(output.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = CreateFileA("NUL", GENERIC_READ, 0, &inherited, OPEN_EXISTING, 0, nullptr);
-        startup.hStdOutput = out;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    }
-    std::string line = CommandLine(program, arguments);
-    std::string block = EnvironmentBlock(environment);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, !output.empty(), 0,
-                                        block.data(), nullptr, &startup, &process);
-    if (!output.empty()) {
-        CloseHandle(out);
-        CloseHandle(startup.hStdInput);
-    }
-    if (!started)
+    if (!CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, FALSE,
+                        start == Start::Held ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start " + program.string());
     handle_ = new Handle{process};
 }
