@@ -16,9 +16,9 @@ class TForm;
 // The window in native Win32 controls: a top-level window for the form,
 // custom-painted windows for the picture panels, logos and the gauge,
 // owner-drawn statics for the labels, and the system's button and edit
-// controls for the rest. Every control is
-// created when the loop starts; a change of the model updates its window at
-// once, so the gauge repaints while the install keeps the thread busy.
+// controls for the rest. Every control is created when the loop starts; a
+// change of the model updates its window at once, so the gauge repaints while
+// the install keeps the thread busy.
 class WinView : public View {
 public:
     explicit WinView(HINSTANCE instance);
