@@ -1,9 +1,11 @@
 // The shipped setup.exe driven as a user drives it: the wizard's window is
 // found on the desktop, its buttons pressed, a destination typed, the message
 // boxes answered. It installs into this Wine prefix; the installed copy is then
-// started with "/u" and uninstalls, and the product must be gone. A picture of
+// started with "/u" and uninstalls, first while the installed Orlisto runs,
+// and the product must be gone. A second start meanwhile is refused. A picture of
 // every page is kept in the screenshot folder.
 #include "support/Distribution.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -58,6 +60,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// No running program holds the file: it opens for writing.
+bool Writable(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 bool ClassesKeyExists(const char* key)
@@ -406,6 +419,25 @@ void ExpectWindowAsLaidOut(const Wizard& wizard)
     }
 }
 
+// A second start of the program while one runs: a message box of its own
+// says so, no window opens, and it ends with 0.
+void ExpectASecondStartRefused(const std::string& screenshot)
+{
+    Wizard second(BuiltDistributionFile("setup.exe"), "");
+    ASSERT_TRUE(second.launched());
+    EXPECT_FALSE(second.started()) << "a second wizard opened";
+    HWND box = second.Dialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Wizard::MessageText(box), "The Orlisto setup program is already running.");
+    EXPECT_EQ(Text(box), "Orlisto");
+    RECT area;
+    GetWindowRect(box, &area);
+    std::this_thread::sleep_for(300ms);
+    Screenshot(screenshot, area);
+    Wizard::AnswerOk(box);
+    EXPECT_EQ(second.ExitCode(), 0);
+}
+
 TEST(ClickThrough, InstallThenUninstallLikeAUser)
 {
     ASSERT_FALSE(Exists(kDestination)) << "left over from an earlier run";
@@ -484,7 +516,8 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         EXPECT_EQ(Text(wizard.Control("DD")), kDestination);
         wizard.Shoot("6-ready");
 
-        // The install runs inside the click; the progress page shows meanwhile.
+        // The install runs inside the click; the progress page shows meanwhile,
+        // and a second start of the program then is refused.
         wizard.Press("Next >>");
         bool progressSeen = false;
         ASSERT_TRUE(WaitFor(
@@ -493,6 +526,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
                     progressSeen = true;
                     std::this_thread::sleep_for(100ms);
                     wizard.Shoot("7-progress", true);
+                    ExpectASecondStartRefused("7-progress-second-start");
                 }
                 return wizard.Shows(kFinished) || wizard.Dialog() != nullptr;
             },
@@ -514,13 +548,35 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     EXPECT_TRUE(ClassesKeyExists(".orl"));
 
     {
+        // Orlisto is still running: the uninstall asks to close it first and
+        // keeps everything; once it is closed, the same button uninstalls.
+        auto orlisto = std::make_unique<Process>(installed + "orlisto.exe");
         Wizard wizard(installed + "setup.exe", "/u");
         ASSERT_TRUE(wizard.started());
         ASSERT_TRUE(wizard.Shows(kUninstall));
         EXPECT_EQ(Text(wizard.Control("Uninstall")), "Uninstall");
         wizard.Shoot("9-uninstall");
         wizard.Press("Uninstall");
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
+        EXPECT_EQ(Wizard::MessageText(box), "Orlisto is running. Please close Orlisto, then click Uninstall again.");
+        wizard.Shoot("9-uninstall-orlisto-running");
+        Wizard::AnswerOk(box);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
+        EXPECT_TRUE(wizard.Shows(kUninstall));
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wizard.Control("Uninstall")) != FALSE; }));
+        for (const char* name : {"orlisto.exe", "orlisto.cfg", "plugin\\orlfilter2.ax"})
+            EXPECT_TRUE(Exists(installed + name)) << name;
+        EXPECT_TRUE(Exists(ProgramsFolder() + "\\Orlisto\\Uninstall.lnk"));
+        EXPECT_TRUE(ClassesKeyExists(".orl"));
+
+        // Closed, and its program let go by the system.
+        orlisto.reset();
+        ASSERT_TRUE(WaitFor([&] { return Writable(installed + "orlisto.exe"); }));
+        wizard.Press("Uninstall");
         EXPECT_EQ(wizard.ExitCode(), 0);
+        if (HWND left = wizard.Dialog())
+            ADD_FAILURE() << "the uninstall showed: " << Wizard::MessageText(left);
     }
 
     // The self-removal script takes the program and its folder after it ends.
