@@ -4,13 +4,21 @@
 
 int Project1(sys::Services& services, View& view)
 {
+    // One setup program at a time on a machine: two share the work folder and
+    // would undo each other's files. The lock is held to the very end.
+    std::unique_ptr<sys::SetupLock> onlySetup;
     TApplication application(services, view);
     try {
         application.Title = "Orlisto";
-        Form1 = application.CreateForm<TForm1>();
-        if (!Form1->StopFlag) {
-            Form1->ApplyCommandLine(ParamStr(application, 1));
-            application.Run();
+        onlySetup = services.system->LockSetup();
+        if (!onlySetup) {
+            application.MessageBox(MessageKind::Information, "The Orlisto setup program is already running.");
+        } else {
+            Form1 = application.CreateForm<TForm1>();
+            if (!Form1->StopFlag) {
+                Form1->ApplyCommandLine(ParamStr(application, 1));
+                application.Run();
+            }
         }
     } catch (const std::exception& error) {
         application.ShowException(error);

@@ -43,6 +43,15 @@ void TForm1::UninstallProduct()
         return;
     }
 
+    // A running Orlisto keeps its program from being deleted, while all that
+    // lets the user uninstall again would go: nothing is touched until it is
+    // closed, and the page stays for another try.
+    if (files.InUse(installed + "orlisto.exe")) {
+        ShowInformation("Orlisto is running. Please close Orlisto, then click Uninstall again.");
+        Btn1->SetVisible(true);
+        return;
+    }
+
     // The plug-ins are unregistered where the record says they are, not
     // where the destination field's default points.
     DPath->SetText(ExtractFileDir(installed));

@@ -164,6 +164,24 @@ bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
     return true;
 }
 
+bool PosixFileSystem::InUse(const std::string& path)
+{
+    // Linux lets a running program's file be deleted; Windows does not, and
+    // the stand-in answers as Windows would: is it some process's program?
+    const auto host = drives_.ToHost(path);
+    struct stat file {};
+    if (!host || stat(host->c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat program {};
+        if (stat((it->path() / "exe").c_str(), &program) == 0 && program.st_dev == file.st_dev &&
+            program.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
 std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
 {
     std::vector<FoundFile> found;

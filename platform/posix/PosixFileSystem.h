@@ -21,6 +21,7 @@ public:
     bool Delete(const std::string& path) override;
     bool Move(const std::string& from, const std::string& to) override;
     bool Copy(const std::string& from, const std::string& to) override;
+    bool InUse(const std::string& path) override;  // a running process's program
     std::vector<FoundFile> List(const std::string& pattern) override;
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override;

@@ -1,8 +1,11 @@
 #include "platform/posix/PosixSystem.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace sys::posix {
@@ -47,6 +50,39 @@ std::optional<std::string> PosixSystem::SpecialFolder(int csidl)
     if (!fs::is_directory(folder, ec))
         return std::nullopt;
     return drives_.ToWindows(folder);
+}
+
+namespace {
+
+// flock's lock belongs to the open file: the kernel lets go of it when the
+// last descriptor closes, and so when the process ends, however it ends.
+class FileLock : public SetupLock {
+public:
+    explicit FileLock(int fd) : fd_(fd) {}
+    ~FileLock() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<SetupLock> PosixSystem::LockSetup()
+{
+    // Close-on-exec: a program that setup starts does not keep the lock.
+    const fs::path path = drives_.Root() / "setup.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return std::make_unique<FileLock>(-1);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return std::make_unique<FileLock>(fd);
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? nullptr : std::make_unique<FileLock>(-1);
 }
 
 std::string PosixSystem::ProgramsFolder()

@@ -18,6 +18,9 @@ public:
     std::optional<std::string> SpecialFolder(int csidl) override;
     bool RunsElevated() override { return false; }  // the stand-in knows no elevation
     bool SetCurrentFolder(const std::string& path) override;
+    // A lock on a file in the root: the root is the stand-in's machine, as a
+    // prefix is Wine's, whose named objects are the prefix's own.
+    std::unique_ptr<SetupLock> LockSetup() override;
 
     // The Windows folders this stand-in serves, relative to drive C.
     static constexpr const char* kWindowsFolder = "windows";

@@ -271,7 +271,10 @@ bool StartScript(const DriveMap& drives, const std::string& scriptPath, const st
         return false;
     if (child == 0) {
         // The grandchild carries out the script on its own, in a session of
-        // its own, so it outlives the program; the child ends at once.
+        // its own, so it outlives the program; the child ends at once. They
+        // keep none of the program's open files: the setup lock among them
+        // must go when the program ends.
+        close_range(3, ~0U, 0);
         setsid();
         if (fork() == 0) {
             const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);

@@ -44,6 +44,9 @@ public:
     virtual bool Delete(const std::string& path) = 0;             // DeleteFileA: fails on read-only files
     virtual bool Move(const std::string& from, const std::string& to) = 0;  // MoveFileA: no replace
     virtual bool Copy(const std::string& from, const std::string& to) = 0;  // replaces, keeps the date
+    // Whether a running program holds the file so that it cannot be deleted
+    // now (a program started from it); false for a file that is not there.
+    virtual bool InUse(const std::string& path) = 0;
     // Entries of one folder whose names match the pattern's last part (* and ?).
     virtual std::vector<FoundFile> List(const std::string& pattern) = 0;
 

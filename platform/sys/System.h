@@ -10,6 +10,13 @@ namespace sys {
 // Special folder numbers (CSIDL) the program asks the shell for.
 constexpr int kCsidlPrograms = 2;
 
+// Held while this process is the machine's one running setup program; let go
+// when destroyed, and by the system when the process ends however it ends.
+class SetupLock {
+public:
+    virtual ~SetupLock() = default;
+};
+
 // What the program asks of the system about itself and its surroundings.
 // Paths are Windows paths.
 class System {
@@ -28,6 +35,10 @@ public:
     virtual bool RunsElevated() = 0;
     // Makes a folder the process's current folder (SetCurrentDirectoryA).
     virtual bool SetCurrentFolder(const std::string& path) = 0;
+    // Takes the machine's one setup-program lock; nothing while another
+    // process holds it. Where no lock can be made at all, the program runs
+    // unguarded rather than not at all.
+    virtual std::unique_ptr<SetupLock> LockSetup() = 0;
 };
 
 // A library loaded into the process (LoadLibraryA); freed when destroyed.

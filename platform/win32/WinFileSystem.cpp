@@ -62,6 +62,30 @@ bool WinFileSystem::Copy(const std::string& from, const std::string& to)
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 
+namespace {
+
+// Whether the system refuses to open the file for the access, sharing
+// everything, because of how others use it. Opening changes nothing.
+bool SharingRefuses(const std::string& path, DWORD access)
+{
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = CreateFileA(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+}
+
+}  // namespace
+
+bool WinFileSystem::InUse(const std::string& path)
+{
+    // Deleting fails while another program has the file open without sharing
+    // deletion, and while a program runs from it: the system keeps a running
+    // program's image from being written or deleted, with no handle open.
+    return SharingRefuses(path, DELETE) || SharingRefuses(path, FILE_WRITE_DATA);
+}
+
 std::vector<FoundFile> WinFileSystem::List(const std::string& pattern)
 {
     std::vector<FoundFile> found;

@@ -74,6 +74,40 @@ bool WinSystem::SetCurrentFolder(const std::string& path)
 
 namespace {
 
+class MutexLock : public SetupLock {
+public:
+    explicit MutexLock(HANDLE mutex) : mutex_(mutex) {}
+    ~MutexLock() override
+    {
+        if (mutex_ != nullptr)
+            CloseHandle(mutex_);
+    }
+
+private:
+    HANDLE mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<SetupLock> WinSystem::LockSetup()
+{
+    // The object lives while a handle to it is open; the system closes a
+    // process's handles when it ends. "Global\": one for every session of
+    // the machine. A mutex made by an administrator's setup cannot even be
+    // opened by a program without those rights: held all the same.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Global\\OrlistoSetup");
+    const DWORD error = GetLastError();
+    if (mutex != nullptr && error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    if (mutex == nullptr && error == ERROR_ACCESS_DENIED)
+        return nullptr;
+    return std::make_unique<MutexLock>(mutex);
+}
+
+namespace {
+
 class WinLibrary : public Library {
 public:
     explicit WinLibrary(HMODULE module) : module_(module) {}

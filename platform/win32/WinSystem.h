@@ -16,6 +16,7 @@ public:
     std::optional<std::string> SpecialFolder(int csidl) override;
     bool RunsElevated() override;
     bool SetCurrentFolder(const std::string& path) override;
+    std::unique_ptr<SetupLock> LockSetup() override;  // a named mutex of the machine
 
 private:
     std::vector<std::string> arguments_;

@@ -88,6 +88,12 @@ void DrawWithoutVisualStyle(HWND window)
         set(window, L"", L"");
 }
 
+// How a label's text is measured and drawn: one line, "&" shown as it is.
+UINT LabelFormat(const TLabel& label)
+{
+    return DT_SINGLELINE | DT_NOPREFIX | (label.Alignment == TAlignment::Center ? DT_CENTER : DT_LEFT);
+}
+
 int CALLBACK StartBrowseAt(HWND dialog, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED)
@@ -185,9 +191,9 @@ void WinView::Create(TControl& control, HWND parent)
     const DWORD visible = control.Visible() ? WS_VISIBLE : 0;
     const int x = control.Left(), y = control.Top(), w = control.Width(), h = control.Height();
     HWND window = nullptr;
-    if (auto* label = dynamic_cast<TLabel*>(&control)) {
-        DWORD align = label->Alignment == TAlignment::Center ? SS_CENTER : SS_LEFTNOWORDWRAP;
-        window = CreateChild("STATIC", control.Caption(), visible | align | SS_NOPREFIX, parent, x, y, w, h, {&control});
+    if (dynamic_cast<TLabel*>(&control) != nullptr) {
+        // Drawn here (DrawLabel), so that the text is drawn exactly as SizeLabel measured it.
+        window = CreateChild("STATIC", control.Caption(), visible | SS_OWNERDRAW, parent, x, y, w, h, {&control});
         SizeLabel(control, window);
     } else if (auto* group = dynamic_cast<TRadioGroup*>(&control)) {
         // A group box with its radio buttons beside it on the same parent,
@@ -306,19 +312,47 @@ void WinView::Update(TControl& control)
     GdiFlush();
 }
 
+// An auto-sized label takes the size of its text as DrawLabel draws it: in
+// the label's own device context, font and format, and wide enough for the
+// last glyph where it reaches past its advance (the cross of a "t").
 void WinView::SizeLabel(TControl& control, HWND window)
 {
     const auto* label = dynamic_cast<TLabel*>(&control);
     if (label == nullptr || !label->AutoSize)
         return;
+    const std::string& text = control.Caption();
     HDC dc = GetDC(window);
     HGDIOBJ old = SelectObject(dc, Font(control.Font()));
-    SIZE size{0, 0};
-    GetTextExtentPoint32A(dc, control.Caption().c_str(), static_cast<int>(control.Caption().size()), &size);
+    RECT area{0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, LabelFormat(*label) | DT_CALCRECT);
+    int width = area.right;
+    ABC last{};
+    TEXTMETRICA metrics{};
+    if (!text.empty() && GetCharABCWidthsA(dc, static_cast<unsigned char>(text.back()),
+                                           static_cast<unsigned char>(text.back()), &last))
+        width += std::max(0, -last.abcC);
+    else if (GetTextMetricsA(dc, &metrics))
+        width += metrics.tmOverhang;  // a raster font made bold by the system
     SelectObject(dc, old);
     ReleaseDC(window, dc);
-    SetWindowPos(window, nullptr, 0, 0, size.cx, std::max<int>(size.cy, control.Height()),
+    SetWindowPos(window, nullptr, 0, 0, width, std::max<int>(area.bottom, control.Height()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+// A label's text in its font and font colour; a transparent label shows its
+// parent, painted just before, through everything but the text.
+void WinView::DrawLabel(const DRAWITEMSTRUCT& item, TControl& control)
+{
+    const auto& label = static_cast<TLabel&>(control);
+    if (!label.Transparent)
+        FillRect(item.hDC, &item.rcItem, Brush(static_cast<COLORREF>(control.Color())));
+    HGDIOBJ old = SelectObject(item.hDC, Font(control.Font()));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, static_cast<COLORREF>(control.Font().Color));
+    RECT area = item.rcItem;
+    DrawTextA(item.hDC, control.Caption().c_str(), static_cast<int>(control.Caption().size()), &area,
+              LabelFormat(label));
+    SelectObject(item.hDC, old);
 }
 
 LRESULT CALLBACK WinView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -354,8 +388,12 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (const auto button = parts_.find(item.hwndItem); button != parts_.end())
-            DrawButton(item, *button->second.control);
+        if (const auto drawn = parts_.find(item.hwndItem); drawn != parts_.end()) {
+            if (dynamic_cast<TLabel*>(drawn->second.control) != nullptr)
+                DrawLabel(item, *drawn->second.control);
+            else
+                DrawButton(item, *drawn->second.control);
+        }
         return TRUE;
     }
     case WM_CTLCOLORSTATIC:

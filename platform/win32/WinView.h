@@ -14,10 +14,11 @@ class TControl;
 class TForm;
 
 // The window in native Win32 controls: a top-level window for the form,
-// custom-painted windows for the picture panels, logos and the gauge, and the
-// system's static, button and edit controls for the rest. Every control is
-// created when the loop starts; a change of the model updates its window at
-// once, so the gauge repaints while the install keeps the thread busy.
+// custom-painted windows for the picture panels, logos and the gauge,
+// owner-drawn statics for the labels, and the system's button and edit
+// controls for the rest. Every control is created when the loop starts; a
+// change of the model updates its window at once, so the gauge repaints while
+// the install keeps the thread busy.
 class WinView : public View {
 public:
     explicit WinView(HINSTANCE instance);
@@ -48,6 +49,7 @@ private:
     void SizeLabel(TControl& control, HWND window);
     void Paint(HWND window, TControl& control);
     void PaintGauge(HDC dc, const RECT& area, TControl& control);
+    void DrawLabel(const DRAWITEMSTRUCT& item, TControl& control);
     void DrawButton(const DRAWITEMSTRUCT& item, TControl& control);
     HBRUSH ColorControl(HDC dc, HWND child);
     void Command(HWND child, int code);

@@ -1,7 +1,10 @@
 // Stand-in for the product's main program: it names itself and the project
 // file it was given, which is how the file type association and the
-// shortcuts can be seen to work. ORLISTO_VERSION comes from the build.
+// shortcuts can be seen to work, and then stays, as the real program stays
+// open until the user closes it (here: until it is interrupted).
+// ORLISTO_VERSION comes from the build.
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -10,5 +13,7 @@ int main(int argc, char** argv)
         std::printf("project file: %s\n", argv[1]);
     else
         std::printf("no project file given\n");
-    return 0;
+    std::fflush(stdout);
+    for (;;)
+        pause();
 }

@@ -2,13 +2,16 @@
 // real Win32 system alike: the same tests run natively and under Wine.
 #include "support/Distribution.h"
 #include "support/PortWorld.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,34 @@ TEST_F(FileSystemPort, TheCurrentFolderOfAProgramCannotBeRemoved)
     std::filesystem::current_path(testFolder);
 }
 
+// Waits until the condition holds, up to ten seconds.
+bool Eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+}
+
+TEST_F(FileSystemPort, AProgramsFileIsInUseWhileItRuns)
+{
+    world.Write(P("notes.txt"), "text");
+    EXPECT_FALSE(files.InUse(P("notes.txt")));
+    EXPECT_FALSE(files.InUse(P("missing.exe")));
+    EXPECT_FALSE(files.InUse(P("")));  // a folder
+
+    // The product's main program, held where it starts: no display needed.
+    std::filesystem::copy_file(std::filesystem::path(ORLISTO_PRODUCT_FILES) / "orlistot.exe",
+                               world.Host(P("orlisto.exe")));
+    EXPECT_FALSE(files.InUse(P("orlisto.exe")));
+    auto running = std::make_unique<Process>(world.Host(P("orlisto.exe")), std::vector<std::string>{},
+                                             std::map<std::string, std::string>{}, "", Process::Start::Held);
+    EXPECT_TRUE(files.InUse(P("ORLISTO.EXE")));
+    EXPECT_TRUE(files.FileExists(P("orlisto.exe")));  // asking removes nothing
+    running.reset();
+    EXPECT_TRUE(Eventually([&] { return !files.InUse(P("orlisto.exe")); }));
+    EXPECT_TRUE(files.Delete(P("orlisto.exe")));
+}
+
 TEST(Wildcard, MatchesAsWindowsDoes)
 {
     const std::tuple<const char*, const char*, bool> cases[] = {
@@ -202,6 +233,19 @@ TEST(SystemPort, NamesTheFoldersAWindowsSystemHas)
         EXPECT_NE(folder->back(), '\\');
         EXPECT_TRUE(services.files->DirectoryExists(*folder)) << *folder;
     }
+}
+
+TEST(SystemPort, OneSetupLockAtATime)
+{
+    PortWorld world;
+    sys::System& system = *world.services().system;
+    auto first = system.LockSetup();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(system.LockSetup(), nullptr);
+    EXPECT_EQ(system.LockSetup(), nullptr);  // a refused try leaves the holder holding
+    first.reset();
+    auto again = system.LockSetup();
+    EXPECT_NE(again, nullptr);
 }
 
 TEST(LibrariesPort, LoadByFullPathOnly)

@@ -21,8 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace std::chrono_literals;
 
 Rgb Image::At(int x, int y) const
@@ -247,62 +245,4 @@ void VirtualDisplay::Keys(const std::vector<std::string>& keys) const
 void VirtualDisplay::Type(const std::string& text) const
 {
     Run("xdotool type --delay 10 " + Quoted(text));
-}
-
-Process::Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment)
-{
-    std::vector<std::string> variables;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string variable = *e;
-        if (!environment.contains(variable.substr(0, variable.find('='))))
-            variables.push_back(variable);
-    }
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
-    std::vector<std::string> argv{program.string()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto pointers = [](std::vector<std::string>& texts) {
-        std::vector<char*> result;
-        for (std::string& text : texts)
-            result.push_back(text.data());
-        result.push_back(nullptr);
-        return result;
-    };
-    std::vector<char*> argp = pointers(argv), envp = pointers(variables);
-    pid_ = fork();
-    if (pid_ == 0) {
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
-    if (pid_ < 0)
-        throw std::runtime_error("cannot start " + program.string());
-}
-
-Process::~Process()
-{
-    if (Running()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-bool Process::Running()
-{
-    if (exitCode_ || pid_ <= 0)
-        return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return false;
-    }
-    return true;
-}
-
-std::optional<int> Process::Wait(std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (Running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return exitCode_;
 }

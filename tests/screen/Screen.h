@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Process.h"
+
 #include <sys/types.h>
 
 using XDisplay = struct _XDisplay;
@@ -64,25 +66,6 @@ private:
     pid_t server_ = -1;
     std::string name_;
     XDisplay* display_ = nullptr;
-};
-
-// A program started with arguments and extra environment; killed if it is
-// still running when the object goes.
-class Process {
-public:
-    Process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-            const std::map<std::string, std::string>& environment);
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // The exit code, or nothing if it has not ended within the time.
-    std::optional<int> Wait(std::chrono::milliseconds timeout);
-    bool Running();
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> exitCode_;
 };
 
 // Runs a command and returns its standard output; fails the test if it fails.

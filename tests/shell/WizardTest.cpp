@@ -153,6 +153,31 @@ TEST(Wizard, EntryRunsTheWizardAndReturnsZero)
     EXPECT_EQ(Form1, nullptr);
 }
 
+TEST(Wizard, ASecondSetupSaysOneRunsAndEndsTouchingNothing)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"C:\\dist\\setup.exe"}, std::vector<std::string>{"C:\\dist\\setup.exe", "/u"}}) {
+        TestWorld world(arguments);
+        world.PutDistribution(kArchive);
+        const std::string workFolder = world.services().system->TempPath() + "orlinst";
+        auto running = world.services().system->LockSetup();  // the first setup program
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(Project1(world.services(), world.view), 0);
+        EXPECT_EQ(world.view.messages,
+                  (std::vector<HeadlessView::Message>{
+                      {MessageKind::Information, "Orlisto", "The Orlisto setup program is already running."}}));
+        EXPECT_EQ(Form1, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(world.Host(workFolder)));
+
+        // Once the first has ended, the next start runs; it lets go at its end.
+        running.reset();
+        world.view.messages.clear();
+        EXPECT_EQ(Project1(world.services(), world.view), 0);
+        EXPECT_TRUE(world.view.messages.empty());
+        EXPECT_NE(world.services().system->LockSetup(), nullptr);
+    }
+}
+
 TEST(Wizard, ProgramInADriveRootFindsItsArchive)
 {
     TestWorld world({"C:\\setup.exe"});

@@ -23,6 +23,7 @@ public:
     bool Delete(const std::string& path) override { return real_.Delete(path); }
     bool Move(const std::string& from, const std::string& to) override { return real_.Move(from, to); }
     bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
+    bool InUse(const std::string& path) override { return real_.InUse(path); }
     std::vector<sys::FoundFile> List(const std::string& pattern) override { return real_.List(pattern); }
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override { return real_.OpenRead(path); }
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override { return real_.OpenWrite(path); }
@@ -89,6 +90,7 @@ public:
     std::optional<std::string> SpecialFolder(int csidl) override { return real_.SpecialFolder(csidl); }
     bool RunsElevated() override { return real_.RunsElevated(); }
     bool SetCurrentFolder(const std::string& path) override { return real_.SetCurrentFolder(path); }
+    std::unique_ptr<sys::SetupLock> LockSetup() override { return real_.LockSetup(); }
 
 private:
     sys::System& real_;

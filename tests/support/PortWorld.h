@@ -2,6 +2,7 @@
 
 #include "platform/sys/Services.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     // Host means, beside the ports, to put and look at a file's bytes.
     void Write(const std::string& windowsPath, const std::string& bytes) const;
     std::string Read(const std::string& windowsPath) const;
+    // The host's path of a Windows path, for starting a program there.
+    std::filesystem::path Host(const std::string& windowsPath) const;
 
 private:
     struct Impl;

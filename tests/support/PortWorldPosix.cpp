@@ -32,3 +32,8 @@ std::string PortWorld::Read(const std::string& windowsPath) const
 {
     return impl_->world.ReadFile(windowsPath);
 }
+
+std::filesystem::path PortWorld::Host(const std::string& windowsPath) const
+{
+    return impl_->world.Host(windowsPath);
+}

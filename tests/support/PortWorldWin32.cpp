@@ -52,3 +52,8 @@ std::string PortWorld::Read(const std::string& windowsPath) const
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+std::filesystem::path PortWorld::Host(const std::string& windowsPath) const
+{
+    return windowsPath;
+}

@@ -4,6 +4,7 @@
 #include "platform/posix/ScriptRunner.h"
 #include "platform/vcl/IniFiles.h"
 #include "support/Forwarding.h"
+#include "support/Process.h"
 #include "uninstall/SelfRemovalScript.h"
 
 #include <chrono>
@@ -74,6 +75,44 @@ TEST_F(Uninstall, RoundTripLeavesTheWorldAsItWas)
         EXPECT_FALSE(world.services().registry->OpenKey(sys::RootKey::ClassesRoot, key, false,
                                                         sys::RegAccess::Read))
             << key;
+}
+
+TEST_F(Uninstall, WhileOrlistoRunsNothingIsRemovedUntilItIsClosed)
+{
+    InstallThenStartUninstall();
+    // The stand-in keeps no mark of a program on its files; the host needs one to start it.
+    const fs::path program = world.Host(destination + "\\orlisto.exe");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    auto orlisto = std::make_unique<Process>(program);
+    const std::set<std::string> standing = Snapshot(world);
+    const auto registration = world.services().registry->ReadValue(
+        sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32", "");
+
+    form->Btn1->Click();
+    EXPECT_EQ(world.view.messages,
+              (std::vector<HeadlessView::Message>{
+                  {MessageKind::Information, "Orlisto - setup",
+                   "Orlisto is running. Please close Orlisto, then click Uninstall again."}}));
+    EXPECT_FALSE(form->Closed());
+    EXPECT_EQ(form->PageNumber, 8);
+    EXPECT_TRUE(form->MPanel8->Visible());
+    EXPECT_TRUE(form->Btn1->Visible());
+    EXPECT_EQ(Snapshot(world), standing);
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(world.services().registry->ReadValue(
+                  sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32", ""),
+              registration);
+    EXPECT_TRUE(ClassesValue(".orl"));
+
+    // Closed, Orlisto is uninstalled by the same page's button.
+    orlisto.reset();
+    world.view.messages.clear();
+    form->Btn1->Click();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_TRUE(world.view.messages.empty());
+    AwaitSelfRemoval();
+    EXPECT_FALSE(files.Exists(destination));
+    EXPECT_FALSE(ClassesValue(".orl"));
 }
 
 TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
@@ -216,6 +255,23 @@ TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
     EXPECT_EQ(pauses, 119 + 2);
     EXPECT_TRUE(files.Exists("C:\\App\\setup.exe"));
     EXPECT_FALSE(files.Exists("C:\\Work"));
+}
+
+TEST(SelfRemovalScript, DoesNotKeepTheSetupLockOfTheProgramThatStartedIt)
+{
+    TestWorld world;
+    sys::FileSystem& files = *world.services().files;
+    ASSERT_TRUE(files.MakeDir("C:\\Work"));
+    world.WriteFile("C:\\Work\\_uninsep.bat", "ping -n 3 127.0.0.1 >nul\r\ndel \"C:\\Work\\_uninsep.bat\"");
+    auto setup = world.services().system->LockSetup();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(world.services().shell->Open("C:\\Work\\_uninsep.bat", 0));
+    setup.reset();  // the program ends while its script still runs
+    EXPECT_NE(world.services().system->LockSetup(), nullptr);
+    EXPECT_TRUE(files.Exists("C:\\Work\\_uninsep.bat"));
+    for (int i = 0; i < 100 && files.Exists("C:\\Work\\_uninsep.bat"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(files.Exists("C:\\Work\\_uninsep.bat"));
 }
 
 TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)

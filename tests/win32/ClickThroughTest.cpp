@@ -1,15 +1,18 @@
 // The shipped setup.exe driven as a user drives it: the wizard's window is
 // found on the desktop, its buttons pressed, a destination typed, the message
 // boxes answered. It installs into this Wine prefix; the installed copy is then
-// started with "/u" and uninstalls, and the product must be gone. A picture of
+// started with "/u" and uninstalls, first while the installed Orlisto runs,
+// and the product must be gone. A second start meanwhile is refused. A picture of
 // every page is kept in the screenshot folder.
 #include "support/Distribution.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +60,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// No running program holds the file: it opens for writing.
+bool Writable(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 bool ClassesKeyExists(const char* key)
@@ -140,6 +154,49 @@ void Screenshot(const std::string& name, RECT area)
     WritePng(std::string(folder) + "\\" + name + ".png", width, height, rows);
 }
 
+// How far a text's ink reaches, drawn from x = 0 in the form's font ("MS Sans
+// Serif", 8 points): its advance, or more where a glyph reaches past it.
+int InkWidth(const std::string& text, bool bold)
+{
+    constexpr int kStart = 16, kWidth = 1024, kHeight = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldCanvas = SelectObject(dc, canvas);
+    HFONT font = CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             "MS Sans Serif");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    constexpr UINT kFormat = DT_SINGLELINE | DT_NOPREFIX | DT_LEFT;
+    RECT advance{kStart, 0, kStart, kHeight};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &advance, kFormat | DT_CALCRECT);
+    RECT area{kStart, 0, kWidth, kHeight};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, kFormat | DT_NOCLIP);
+    GdiFlush();
+    int right = advance.right;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = right; x < kWidth; ++x)
+            if ((pixels[y * kWidth + x] & 0xFFFFFF) != 0xFFFFFF)
+                right = x + 1;
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldCanvas);
+    DeleteObject(font);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    return right - kStart;
+}
+
 // One run of setup.exe and its window, seen from outside.
 class Wizard {
 public:
@@ -207,13 +264,15 @@ public:
     static void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
 
     // A screenshot of the window and its message box. Unless the program is
-    // busy on purpose, it is first let finish what it does and paint.
+    // busy on purpose, it is first let finish what it does and paint, and
+    // every label shown must hold its whole text.
     void Shoot(const std::string& name, bool busy = false) const
     {
         if (!busy) {
             DWORD_PTR result = 0;
             SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result);
             std::this_thread::sleep_for(100ms);
+            ExpectLabelsHoldTheirTexts(name);
         }
         RECT area;
         GetWindowRect(window_, &area);
@@ -223,6 +282,23 @@ public:
             UnionRect(&area, &area, &boxArea);
         }
         Screenshot(name, area);
+    }
+
+    // The labels are the window's static controls; the form's bold ones are
+    // the uninstall page's two and the destination on the ready page.
+    void ExpectLabelsHoldTheirTexts(const std::string& page) const
+    {
+        const std::string bold[] = {"THIS IS YOUR LAST CHANCE TO CANCEL,", "Click Exit to abort uninstall.",
+                                    Text(Control("DD"))};
+        for (const auto& [first, label] : controls_) {
+            if (ClassOf(label) != "Static" || !IsWindowVisible(label))
+                continue;
+            const std::string text = Text(label);
+            RECT client;
+            GetClientRect(label, &client);
+            const int ink = InkWidth(text, std::find(std::begin(bold), std::end(bold), text) != std::end(bold));
+            EXPECT_LE(ink, client.right) << page << ": \"" << text << "\" is cut short";
+        }
     }
 
     // The cursor that shows with the mouse at a point of the window's client area.
@@ -344,6 +420,25 @@ void ExpectWindowAsLaidOut(const Wizard& wizard)
     }
 }
 
+// A second start of the program while one runs: a message box of its own
+// says so, no window opens, and it ends with 0.
+void ExpectASecondStartRefused(const std::string& screenshot)
+{
+    Wizard second(BuiltDistributionFile("setup.exe"), "");
+    ASSERT_TRUE(second.launched());
+    EXPECT_FALSE(second.started()) << "a second wizard opened";
+    HWND box = second.Dialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Wizard::MessageText(box), "The Orlisto setup program is already running.");
+    EXPECT_EQ(Text(box), "Orlisto");
+    RECT area;
+    GetWindowRect(box, &area);
+    std::this_thread::sleep_for(300ms);
+    Screenshot(screenshot, area);
+    Wizard::AnswerOk(box);
+    EXPECT_EQ(second.ExitCode(), 0);
+}
+
 TEST(ClickThrough, InstallThenUninstallLikeAUser)
 {
     ASSERT_FALSE(Exists(kDestination)) << "left over from an earlier run";
@@ -422,7 +517,8 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         EXPECT_EQ(Text(wizard.Control("DD")), kDestination);
         wizard.Shoot("6-ready");
 
-        // The install runs inside the click; the progress page shows meanwhile.
+        // The install runs inside the click; the progress page shows meanwhile,
+        // and a second start of the program then is refused.
         wizard.Press("Next >>");
         bool progressSeen = false;
         ASSERT_TRUE(WaitFor(
@@ -431,6 +527,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
                     progressSeen = true;
                     std::this_thread::sleep_for(100ms);
                     wizard.Shoot("7-progress", true);
+                    ExpectASecondStartRefused("7-progress-second-start");
                 }
                 return wizard.Shows(kFinished) || wizard.Dialog() != nullptr;
             },
@@ -452,14 +549,36 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     EXPECT_TRUE(ClassesKeyExists(".orl"));
 
     {
-        // As the Uninstall shortcut starts it: in the installation directory.
+        // Orlisto is still running: the uninstall asks to close it first and
+        // keeps everything; once it is closed, the same button uninstalls.
+        // Started as the Uninstall shortcut starts it: in the installation directory.
+        auto orlisto = std::make_unique<Process>(installed + "orlisto.exe");
         Wizard wizard(installed + "setup.exe", "/u", installed);
         ASSERT_TRUE(wizard.started());
         ASSERT_TRUE(wizard.Shows(kUninstall));
         EXPECT_EQ(Text(wizard.Control("Uninstall")), "Uninstall");
         wizard.Shoot("9-uninstall");
         wizard.Press("Uninstall");
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
+        EXPECT_EQ(Wizard::MessageText(box), "Orlisto is running. Please close Orlisto, then click Uninstall again.");
+        wizard.Shoot("9-uninstall-orlisto-running");
+        Wizard::AnswerOk(box);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
+        EXPECT_TRUE(wizard.Shows(kUninstall));
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wizard.Control("Uninstall")) != FALSE; }));
+        for (const char* name : {"orlisto.exe", "orlisto.cfg", "plugin\\orlfilter2.ax"})
+            EXPECT_TRUE(Exists(installed + name)) << name;
+        EXPECT_TRUE(Exists(ProgramsFolder() + "\\Orlisto\\Uninstall.lnk"));
+        EXPECT_TRUE(ClassesKeyExists(".orl"));
+
+        // Closed, and its program let go by the system.
+        orlisto.reset();
+        ASSERT_TRUE(WaitFor([&] { return Writable(installed + "orlisto.exe"); }));
+        wizard.Press("Uninstall");
         EXPECT_EQ(wizard.ExitCode(), 0);
+        if (HWND left = wizard.Dialog())
+            ADD_FAILURE() << "the uninstall showed: " << Wizard::MessageText(left);
     }
 
     // The self-removal script takes the program and its folder after it ends.

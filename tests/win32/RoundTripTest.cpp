@@ -7,6 +7,7 @@
 #include "platform/win32/WinPlatform.h"
 #include "shell/Unit1.h"
 #include "support/Distribution.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -161,6 +162,24 @@ protected:
         RemoveDirectoryA(dist.c_str());
     }
 
+    // The sample installed into the destination; the start-menu folder it used.
+    void Install(const std::string& destination, std::string& startMenu)
+    {
+        ProgramStart install({dist + "setup.exe"});
+        TForm1& form = *install.form;
+        ASSERT_FALSE(form.StopFlag);
+        for (int i = 0; i < 4; ++i)
+            form.Btn1->Click();
+        form.DPath->SetText(destination);
+        form.Btn1->Click();
+        ASSERT_EQ(form.PageNumber, 5);
+        form.Btn1->Click();
+        ASSERT_EQ(form.PageNumber, 7) << (install.view.messages.empty() ? "" : install.view.messages[0].text);
+        EXPECT_TRUE(install.view.messages.empty());
+        startMenu = form.StartMenuFolder;
+        form.Close();
+    }
+
     // The install and the uninstall into one destination, the uninstall
     // started as its Start-menu shortcut starts it: with the installation
     // directory as its current folder.
@@ -187,21 +206,7 @@ TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
 void RoundTrip::InstallAndUninstall(const std::string& destination)
 {
     std::string startMenu;
-    {
-        ProgramStart install({dist + "setup.exe"});
-        TForm1& form = *install.form;
-        ASSERT_FALSE(form.StopFlag);
-        for (int i = 0; i < 4; ++i)
-            form.Btn1->Click();
-        form.DPath->SetText(destination);
-        form.Btn1->Click();
-        ASSERT_EQ(form.PageNumber, 5);
-        form.Btn1->Click();
-        ASSERT_EQ(form.PageNumber, 7) << (install.view.messages.empty() ? "" : install.view.messages[0].text);
-        EXPECT_TRUE(install.view.messages.empty());
-        startMenu = form.StartMenuFolder;
-        form.Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(Install(destination, startMenu));
 
     // The association, value by value.
     const auto association = ProjectFileAssociation(destination + "\\orlisto.exe");
@@ -267,6 +272,54 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
     EXPECT_FALSE(Exists(destination));
     EXPECT_EQ(SelfRemovalLeftovers(workFolder), std::vector<std::string>());
+}
+
+TEST_F(RoundTrip, UninstallWaitsUntilOrlistoIsClosed)
+{
+    const std::string destination =
+        "C:\\Program Files\\Orlisto " + std::to_string(std::random_device()() % 1000000);
+    std::string startMenu;
+    ASSERT_NO_FATAL_FAILURE(Install(destination, startMenu));
+    const auto association = ProjectFileAssociation(destination + "\\orlisto.exe");
+    // Orlisto started, held before its window: the tests run without a display.
+    auto orlisto = std::make_unique<Process>(destination + "\\orlisto.exe", std::vector<std::string>{},
+                                             std::map<std::string, std::string>{}, "", Process::Start::Held);
+
+    ProgramStart uninstall({destination + "\\setup.exe", "/u"});
+    TForm1& form = *uninstall.form;
+    form.Btn1->Click();
+    EXPECT_EQ(uninstall.view.messages,
+              (std::vector<HeadlessView::Message>{
+                  {MessageKind::Information, "Orlisto - setup",
+                   "Orlisto is running. Please close Orlisto, then click Uninstall again."}}));
+    EXPECT_FALSE(form.Closed());
+    EXPECT_EQ(form.PageNumber, 8);
+    EXPECT_TRUE(form.Btn1->Visible());
+    EXPECT_FALSE(form.SelfRemovalStarted);
+    for (const char* name : {"orlisto.exe", "orlisto.cfg", "UnzDll.dll", "plugin\\orlfilter2.ax", "readme.txt"})
+        EXPECT_TRUE(Exists(destination + "\\" + name)) << name;
+    EXPECT_TRUE(Exists(startMenu + "Uninstall.lnk"));
+    for (const auto& [key, value] : association)
+        EXPECT_EQ(ClassesString(key), value) << key;
+    for (const auto& [clsid, name, file] : kPluginClasses)
+        EXPECT_TRUE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
+
+    // Orlisto closed (and its program let go by the system), the same page's
+    // button uninstalls.
+    orlisto.reset();
+    for (int i = 0; i < 100 && uninstall.platform.services().files->InUse(destination + "\\orlisto.exe"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uninstall.view.messages.clear();
+    form.Btn1->Click();
+    EXPECT_TRUE(uninstall.view.messages.empty());
+    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(form.SelfRemovalStarted);
+    EXPECT_FALSE(ClassesKeyExists(".orl"));
+    EXPECT_FALSE(Exists(startMenu));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Exists(destination) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(Exists(destination));
 }
 
 }  // namespace

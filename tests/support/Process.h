@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A program of the host started for a test, with arguments and (on Linux)
+// extra environment; killed if it is still running when the object goes. With
+// an output file (on Linux), its standard output goes there and its input is
+// empty. A held program is loaded but runs nothing of its own (Windows: its
+// thread suspended; Linux: stopped), so it needs nothing, not even a display,
+// to stay.
+class Process {
+public:
+    enum class Start { Running, Held };
+    Process(const std::filesystem::path& program, const std::vector<std::string>& arguments = {},
+            const std::map<std::string, std::string>& environment = {}, const std::filesystem::path& output = {},
+            Start start = Start::Running);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // The exit code, or nothing if it has not ended within the time.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    bool Running();
+
+private:
+    struct Handle;
+    Handle* handle_ = nullptr;
+    std::optional<int> exitCode_;
+};
