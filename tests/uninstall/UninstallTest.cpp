@@ -265,7 +265,7 @@ TEST(SelfRemovalScript, DoesNotKeepTheSetupLockOfTheProgramThatStartedIt)
     world.WriteFile("C:\\Work\\_uninsep.bat", "ping -n 3 127.0.0.1 >nul\r\ndel \"C:\\Work\\_uninsep.bat\"");
     auto setup = world.services().system->LockSetup();
     ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(world.services().shell->Open("C:\\Work\\_uninsep.bat", 0));
+    ASSERT_TRUE(world.services().shell->Open("C:\\Work\\_uninsep.bat", 0, "C:\\"));
     setup.reset();  // the program ends while its script still runs
     EXPECT_NE(world.services().system->LockSetup(), nullptr);
     EXPECT_TRUE(files.Exists("C:\\Work\\_uninsep.bat"));
