@@ -4,7 +4,9 @@
 # builds Crypto++, zlib and libzip for ARCH-w64-mingw32 from Debian's source
 # packages into a cache folder of that architecture outside the checkout
 # ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross, then ARCH). A complete
-# cache is reused as it is. Prints nothing but progress; fails on any error.
+# cache is reused as it is when this script made it: its mark holds the hash of
+# the script, so a changed recipe builds once more. Prints nothing but
+# progress; fails on any error.
 # Usage: cross-deps.sh [i686|x86_64]
 set -euo pipefail
 
@@ -34,7 +36,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_install "${missing[@]}"
 fi
 
-if [ -f "$cache/complete" ]; then
+recipe=$(sha256sum "$0" | cut -d' ' -f1)
+if [ -f "$cache/complete" ] && [ "$(head -n 1 "$cache/complete")" = "$recipe" ]; then
   exit 0
 fi
 
@@ -95,10 +98,15 @@ quietly cmake -S "$libzip" -B "$cache/build-libzip" -DCMAKE_TOOLCHAIN_FILE="$too
 quietly cmake --build "$cache/build-libzip" -j"$jobs"
 quietly cmake --install "$cache/build-libzip"
 
+# With its assembly and CPU-feature paths (AES-NI, SHA, SSE), chosen at run
+# time. 32-bit Windows keeps the stack only 4-byte aligned where it calls the
+# program back, so functions realign it for the SSE code.
 echo "Building Crypto++ for $host (a few minutes)"
 cryptopp=$(fetch libcrypto++ libcrypto++-)
+cryptopp_flags="-DNDEBUG -O2"
+[ "$arch" = x86_64 ] || cryptopp_flags+=" -mstackrealign"
 quietly make -C "$cryptopp" -f GNUmakefile-cross CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib" \
-  CXXFLAGS="-DNDEBUG -O2 -DCRYPTOPP_DISABLE_ASM" -j"$jobs" static
+  CXXFLAGS="$cryptopp_flags" -j"$jobs" static
 install -m 644 "$cryptopp/libcryptopp.a" "$prefix/lib/"
 mkdir -p "$prefix/include/cryptopp"
 install -m 644 "$cryptopp"/*.h "$prefix/include/cryptopp/"
@@ -120,5 +128,5 @@ Libs: -L$prefix/lib -lzip -lz -lbcrypt -ladvapi32
 EOF
 
 rm -rf "$cache/src" "$cache/build-libzip"
-date -u >"$cache/complete"
+printf '%s\n%s\n' "$recipe" "$(date -u)" >"$cache/complete"
 echo "Cross dependencies ready in $prefix"

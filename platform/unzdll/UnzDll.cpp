@@ -2,9 +2,12 @@
 // caller's reader; member data goes to the caller's write callback in blocks.
 
 #include "platform/unzdll/UnzDll.h"
+#include "platform/unzdll/WinZipAes.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,6 +35,7 @@ struct UnzArchive {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr size_t kAesBlockSize = 256 * 1024;  // a multiple of the AES block
 
 // Copies as much of the message as fits; the buffer is always terminated.
 void SetError(char* buffer, size_t size, const std::string& message)
@@ -227,6 +231,85 @@ int Name(UnzArchive* archive, int64_t index, char* buffer, size_t size)
     return 0;
 }
 
+using ZipFile = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>;
+
+std::string DamagedOrWrongPassword(const std::string& member)
+{
+    return "The data of \"" + member + "\" is damaged, or the password is wrong.";
+}
+
+// Reads exactly length bytes; false at a read error or an early end, with the message set.
+bool ReadExact(zip_file_t* file, void* data, size_t length, const std::string& member, std::string& message)
+{
+    const zip_int64_t n = zip_fread(file, data, length);
+    if (n == static_cast<zip_int64_t>(length)) return true;
+    message = n < 0 ? ExtractMessage(*zip_file_get_error(file), member, true) : DamagedOrWrongPassword(member);
+    return false;
+}
+
+size_t AesKeySize(zip_uint16_t method)
+{
+    switch (method) {
+    case ZIP_EM_AES_128:
+        return 16;
+    case ZIP_EM_AES_192:
+        return 24;
+    case ZIP_EM_AES_256:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+// A stored WinZip-AES member: its raw bytes (salt, password verifier, data,
+// authentication code) read through libzip and decrypted here in large
+// blocks, where libzip's own layer works one AES block at a time. The CRC is
+// checked when the archive holds one, as libzip does.
+int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& st, const char* password,
+                     UnzWriteFn write, void* writeContext, const std::string& member, std::string& message)
+{
+    const size_t keySize = AesKeySize(st.encryption_method);
+    const size_t saltSize = WinZipAes::SaltSize(keySize);
+    const uint64_t overhead = saltSize + WinZipAes::kVerifierSize + WinZipAes::kCodeSize;
+    if (st.comp_size < overhead) {
+        message = DamagedOrWrongPassword(member);
+        return -1;
+    }
+    const ZipFile file(zip_fopen_index(archive.zip, index, ZIP_FL_ENCRYPTED), zip_fclose);
+    if (file == nullptr) {
+        message = ExtractMessage(*zip_get_error(archive.zip), member, true);
+        return -1;
+    }
+    uint8_t header[32 / 2 + WinZipAes::kVerifierSize];
+    if (!ReadExact(file.get(), header, saltSize + WinZipAes::kVerifierSize, member, message)) return -1;
+    WinZipAes aes(password, header, keySize);
+    if (!aes.PasswordMatches(header + saltSize)) {
+        message = "The password for \"" + member + "\" is wrong.";
+        return -1;
+    }
+    const bool checkCrc = (st.valid & ZIP_STAT_CRC) != 0;
+    uLong crc = crc32_z(0, nullptr, 0);
+    std::vector<uint8_t> block(kAesBlockSize);
+    for (uint64_t left = st.comp_size - overhead; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        if (!ReadExact(file.get(), block.data(), n, member, message)) return -1;
+        aes.Decrypt(block.data(), n);
+        if (checkCrc) crc = crc32_z(crc, block.data(), n);
+        if (write(writeContext, block.data(), n) != 0) {
+            message = "The data of \"" + member + "\" could not be written (is the disk full?).";
+            return -1;
+        }
+        left -= n;
+    }
+    uint8_t code[WinZipAes::kCodeSize];
+    if (!ReadExact(file.get(), code, sizeof code, member, message)) return -1;
+    if (!aes.Authentic(code) || (checkCrc && crc != st.crc)) {
+        message = DamagedOrWrongPassword(member);
+        return -1;
+    }
+    return 0;
+}
+
 // Streams one member in blocks; a failing write stops at once.
 int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password, UnzWriteFn write,
                   void* writeContext, std::string& message)
@@ -244,8 +327,11 @@ int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password,
         return -1;
     }
     if (password != nullptr && password[0] == '\0') password = nullptr;
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
-        zip_fopen_index_encrypted(archive.zip, index, 0, password), zip_fclose);
+    const zip_uint64_t aesKnown = ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE;
+    if (password != nullptr && (st.valid & aesKnown) == aesKnown && AesKeySize(st.encryption_method) != 0 &&
+        st.comp_method == ZIP_CM_STORE)
+        return ExtractAesMember(archive, index, st, password, write, writeContext, member, message);
+    const ZipFile file(zip_fopen_index_encrypted(archive.zip, index, 0, password), zip_fclose);
     if (file == nullptr) {
         message = ExtractMessage(*zip_get_error(archive.zip), member, encrypted);
         return -1;

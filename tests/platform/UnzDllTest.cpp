@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -281,6 +282,100 @@ TEST_F(UnzDllTest, PasswordsOfTraditionalAndAesMembers)
             EXPECT_NE(error_.find(c.message), std::string::npos) << error_;
             EXPECT_NE(error_.find("\"secret.cry\""), std::string::npos) << error_;
         }
+    }
+}
+
+// What libzip itself reads from a member: its error code (0 on success) and the data.
+std::pair<int, std::string> LibzipRead(const fs::path& path, const char* password)
+{
+    int code = 0;
+    zip_t* zip = zip_open(path.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (zip == nullptr) return {code, ""};
+    std::string data;
+    zip_file_t* file = zip_fopen_index_encrypted(zip, 0, 0, password);
+    if (file == nullptr) code = zip_error_code_zip(zip_get_error(zip));
+    char block[4096];
+    for (zip_int64_t n = 1; file != nullptr && n > 0;) {
+        n = zip_fread(file, block, sizeof block);
+        if (n > 0) data.append(block, static_cast<size_t>(n));
+        if (n < 0) code = zip_error_code_zip(zip_file_get_error(file));
+    }
+    if (file != nullptr) zip_fclose(file);
+    zip_discard(zip);
+    return {code, data};
+}
+
+// The library's message for libzip's error code on the member "data.bin".
+std::string MessageFor(int libzipCode)
+{
+    switch (libzipCode) {
+    case ZIP_ER_OK:
+        return "";
+    case ZIP_ER_WRONGPASSWD:
+        return "The password for \"data.bin\" is wrong.";
+    default:
+        return "The data of \"data.bin\" is damaged, or the password is wrong.";
+    }
+}
+
+TEST_F(UnzDllTest, StoredAesMembersOfEveryStrengthAndSize)
+{
+    for (const zip_uint16_t method : {zip_uint16_t{ZIP_EM_AES_128}, zip_uint16_t{ZIP_EM_AES_192}, zip_uint16_t{ZIP_EM_AES_256}}) {
+        // Sizes around the AES block, libzip's CRC limit of 20 bytes and the library's block of 256 KiB.
+        for (const size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{19}, size_t{20},
+                                  size_t{256 * 1024}, size_t{700001}}) {
+            SCOPED_TRACE(std::to_string(method) + " " + std::to_string(size));
+            const std::string text = Text(size);
+            const fs::path path = Write({{"data.bin", text, ZIP_CM_STORE, method, "s3cret"}});
+            ASSERT_NE(Open(path), nullptr) << error_;
+            Sink sink;
+            EXPECT_EQ(Extract(0, "s3cret", sink), 0) << error_;
+            EXPECT_TRUE(sink.data == text);
+            EXPECT_LE(sink.biggest, 256u * 1024u);
+            EXPECT_TRUE(LibzipRead(path, "s3cret") == std::make_pair(0, text));
+        }
+    }
+}
+
+// Damage to each part of a stored AES member gives the message that libzip's own reading implies.
+TEST_F(UnzDllTest, DamagedStoredAesMembersFailAsInLibzip)
+{
+    const std::string text = Text(100000);
+    const std::string zip = Slurp(Write({{"data.bin", text, ZIP_CM_STORE, ZIP_EM_AES_256, "s3cret"}}));
+    const size_t data = 30 + Le(zip, 26, 2) + Le(zip, 28, 2);  // salt (16 bytes), verifier (2), data, code (10)
+    const size_t packed = Le(zip, 18, 4);
+    const size_t central = CentralDirectory(zip);
+    struct Case {
+        const char* what;
+        size_t at;            // byte flipped, or 0
+        uint32_t packedSize;  // new packed size in both headers, or 0
+        const char* password;
+        const char* message;  // null where a random salt decides (a changed salt may pass the verifier)
+    };
+    const Case cases[] = {
+        {"wrong password", 0, 0, "S3cret", "The password for \"data.bin\" is wrong."},
+        {"salt", data + 3, 0, "s3cret", nullptr},
+        {"verifier", data + 17, 0, "s3cret", "The password for \"data.bin\" is wrong."},
+        {"first data byte", data + 18, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"last data byte", data + packed - 11, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"authentication code", data + packed - 1, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"cut short", 0, static_cast<uint32_t>(packed - 7), "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"shorter than salt, verifier and code", 0, 27, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = zip;
+        if (c.at != 0) damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x20);
+        for (int i = 0; c.packedSize != 0 && i < 4; ++i) {
+            damaged[18 + i] = static_cast<char>(c.packedSize >> (8 * i));
+            damaged[central + 20 + i] = static_cast<char>(c.packedSize >> (8 * i));
+        }
+        const fs::path path = WriteBytes(damaged);
+        ASSERT_NE(Open(path), nullptr) << error_;
+        Sink sink;
+        EXPECT_EQ(Extract(0, c.password, sink), -1);
+        if (c.message != nullptr) EXPECT_EQ(error_, c.message);
+        EXPECT_EQ(error_, MessageFor(LibzipRead(path, c.password).first));
     }
 }
 
