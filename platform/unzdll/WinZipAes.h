@@ -3,8 +3,7 @@
 // little-endian counter starting at 1, HMAC-SHA1 over the encrypted bytes
 // whose first 10 bytes end the member. Works on large blocks at once, so the
 // hardware AES and SHA-1 paths of Crypto++ run at full speed.
-#ifndef ORLISTO_WINZIPAES_H
-#define ORLISTO_WINZIPAES_H
+#pragma once
 
 #include <cryptopp/aes.h>
 #include <cryptopp/hmac.h>
@@ -38,5 +37,3 @@ private:
     uint8_t stream_[16] = {};           // key stream of a block begun but not used up
     size_t streamUsed_ = sizeof stream_;
 };
-
-#endif
