@@ -44,18 +44,18 @@ bool IsReadOnly(const fs::path& host)
     return a != kInvalidAttributes && (a & kAttrReadOnly) != 0;
 }
 
-// Whether a running process has the folder as its current folder, which
-// Windows never lets be removed.
-bool IsCurrentFolderOfAProcess(const fs::path& host)
+// Whether some running process's link in /proc ("cwd" for its current
+// folder, "exe" for its program) leads to the file or folder.
+bool AProcessLinksTo(const char* link, const fs::path& host)
 {
-    struct stat folder {};
-    if (stat(host.c_str(), &folder) != 0)
+    struct stat target {};
+    if (stat(host.c_str(), &target) != 0)
         return false;
     std::error_code ec;
-    for (const auto& process : fs::directory_iterator("/proc", ec)) {
-        struct stat cwd {};
-        if (stat((process.path() / "cwd").c_str(), &cwd) == 0 && cwd.st_dev == folder.st_dev &&
-            cwd.st_ino == folder.st_ino)
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat linked {};
+        if (stat((it->path() / link).c_str(), &linked) == 0 && linked.st_dev == target.st_dev &&
+            linked.st_ino == target.st_ino)
             return true;
     }
     return false;
@@ -82,8 +82,9 @@ bool PosixFileSystem::MakePrivateDir(const std::string& path)
 
 bool PosixFileSystem::RemoveDir(const std::string& path)
 {
+    // Windows removes no folder that a running process stands in.
     const auto host = drives_.ToHost(path);
-    return host && !IsReadOnly(*host) && !IsCurrentFolderOfAProcess(*host) && rmdir(host->c_str()) == 0;
+    return host && !IsReadOnly(*host) && !AProcessLinksTo("cwd", *host) && rmdir(host->c_str()) == 0;
 }
 
 uint32_t PosixFileSystem::GetAttributes(const std::string& path)
@@ -169,17 +170,8 @@ bool PosixFileSystem::InUse(const std::string& path)
     // Linux lets a running program's file be deleted; Windows does not, and
     // the stand-in answers as Windows would: is it some process's program?
     const auto host = drives_.ToHost(path);
-    struct stat file {};
-    if (!host || stat(host->c_str(), &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
     std::error_code ec;
-    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat program {};
-        if (stat((it->path() / "exe").c_str(), &program) == 0 && program.st_dev == file.st_dev &&
-            program.st_ino == file.st_ino)
-            return true;
-    }
-    return false;
+    return host && fs::is_regular_file(*host, ec) && AProcessLinksTo("exe", *host);
 }
 
 std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
