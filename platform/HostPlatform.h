@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/sys/Services.h"
-#include "platform/view/View.h"
+#include "platform/vcl/View.h"
 
 #include <memory>
 

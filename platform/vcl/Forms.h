@@ -2,18 +2,11 @@
 
 #include "platform/sys/Services.h"
 #include "platform/vcl/Controls.h"
-#include "platform/view/View.h"
+#include "platform/vcl/View.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-// The class library's exception family.
-class Exception : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class TApplication;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/sys/FileSystem.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
 
 #include <string>
 

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+
+// The class library's exception family.
+class Exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The folder part of a path, with its trailing backslash ("" when none).
 std::string ExtractFilePath(const std::string& path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/view/View.h"
+#include "platform/vcl/View.h"
 
 #include <functional>
 #include <iosfwd>

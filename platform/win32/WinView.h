@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Graphics.h"
-#include "platform/view/View.h"
+#include "platform/vcl/View.h"
 
 #include <windows.h>
 
