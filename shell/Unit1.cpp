@@ -4,7 +4,6 @@
 
 #include "cipher/ttmp.h"
 #include "platform/vcl/SysUtils.h"
-#include "uninstall/SelfRemovalScript.h"
 
 TForm1* Form1 = nullptr;
 
@@ -13,9 +12,6 @@ constexpr char kArchiveName[] = "orlinst.ilb";
 constexpr char kWorkFolderName[] = "orlinst\\";
 constexpr char kProductMenuFolder[] = "\\Orlisto\\";
 constexpr char kUninstallSwitch[] = "/u";
-// Normal, read-only, hidden and archive files; no folders, no system files.
-constexpr uint32_t kCleanUpMask = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
-
 }  // namespace
 
 TForm1::TForm1(TApplication& application) : TForm(application, "Form1", 560, 310)
@@ -46,15 +42,9 @@ void TForm1::FormShow()
 
 void TForm1::FormClose()
 {
-    sys::FileSystem& files = *Sys().files;
-    for (const sys::FoundFile& file : sys::FindFiles(files, WorkFolder + "*.*", kCleanUpMask)) {
-        // The self-removal script must outlive the program; it removes itself.
-        if (SelfRemovalStarted && file.name == kSelfRemovalScriptName)
-            continue;
-        files.SetAttributes(WorkFolder + file.name, 0);
-        files.Delete(WorkFolder + file.name);
-    }
-    files.RemoveDir(WorkFolder);
+    // The self-removal script must outlive the program; it removes itself.
+    sys::DeletePlainFiles(*Sys().files, WorkFolder, SelfRemovalScriptPath);
+    Sys().files->RemoveDir(WorkFolder);
 }
 
 void TForm1::FormDestroy()

@@ -42,7 +42,7 @@ public:
     std::string ProgramFolder;    // folder of the running program
     std::string StartMenuFolder;  // the product's folder in the Start menu's Programs
     bool StopFlag = false;        // the install archive is missing: end at once
-    bool SelfRemovalStarted = false;  // the work folder holds the running self-removal script
+    std::string SelfRemovalScriptPath;  // the running self-removal script, "" before it starts
 
     // Start-up and command line.
     void ApplyCommandLine(const std::string& argument);

@@ -94,7 +94,7 @@ void TForm1::StartSelfRemoval()
             return;
         *script << SelfRemovalScript(*programFolder, ExtractFileName(ExtractFileDir(scriptFolder)));
     }
-    SelfRemovalStarted = true;
+    SelfRemovalScriptPath = scriptPath;
     // Windows removes no folder that is a process's current folder: neither
     // the script nor this program (started from the Uninstall shortcut, it
     // stands in the installation directory) may stay in the program folder.

@@ -25,8 +25,6 @@ const std::pair<const char*, Kind> kRemovalList[] = {
     {"readme.txt", Kind::File},              {"release.txt", Kind::File},
 };
 
-constexpr uint32_t kMenuFiles = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
-
 }  // namespace
 
 void TForm1::UninstallProduct()
@@ -73,10 +71,7 @@ void TForm1::UninstallProduct()
     }
     files.RemoveDir(installed);
 
-    for (const sys::FoundFile& file : sys::FindFiles(files, StartMenuFolder + "*.*", kMenuFiles)) {
-        files.SetAttributes(StartMenuFolder + file.name, 0);
-        files.Delete(StartMenuFolder + file.name);
-    }
+    sys::DeletePlainFiles(files, StartMenuFolder);
     files.RemoveDir(StartMenuFolder);
 
     StartSelfRemoval();

@@ -52,4 +52,15 @@ std::vector<FoundFile> FindFiles(FileSystem& fs, const std::string& pattern, uin
     return found;
 }
 
+void DeletePlainFiles(FileSystem& fs, const std::string& folder, const std::string& keep)
+{
+    for (const FoundFile& file : FindFiles(fs, folder + "*.*", kPlainFiles)) {
+        const std::string path = folder + file.name;
+        if (path == keep)
+            continue;
+        fs.SetAttributes(path, 0);
+        fs.Delete(path);
+    }
+}
+
 }  // namespace sys

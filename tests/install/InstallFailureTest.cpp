@@ -101,18 +101,18 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
         EXPECT_FALSE(form->Btn1->Visible());
 
         // The gauge stepped once per container tried, the failing one included.
-        const auto& names = kInstallBaseNames;
+        const auto& names = kContainerBaseNames;
         const int tried = static_cast<int>(std::find(names.begin(), names.end(), c.failing) - names.begin()) + 1;
         EXPECT_EQ(form->Progress->Progress(), tried);
 
         // No file is left at the top of the destination; the tree stays.
-        EXPECT_TRUE(sys::FindFiles(files, destination + "\\*.*", 35).empty());
+        EXPECT_TRUE(sys::FindFiles(files, destination + "\\*.*", sys::kPlainFiles).empty());
         EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
         EXPECT_FALSE(files.Exists(destination + "\\orlisto.cfg"));
         EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
         // The start-menu folder was made, but no link.
         EXPECT_TRUE(files.DirectoryExists(form->StartMenuFolder));
-        EXPECT_TRUE(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).empty());
+        EXPECT_TRUE(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).empty());
         // Registration still ran.
         EXPECT_TRUE(run.ClassesValue(".orl"));
         // Nothing was written outside the destination.
@@ -172,7 +172,7 @@ TEST_F(InstallFailure, RecordThatCannotBeWrittenStopsBeforeTheFinishedPage)
     EXPECT_FALSE(form->Btn1->Visible());
     // Everything before the record was done; the shipped configuration is untouched.
     EXPECT_TRUE(Exists("setup.exe"));
-    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).size(), 5u);
+    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).size(), 5u);
     EXPECT_EQ(Read("orlisto.cfg").find("Install="), std::string::npos);
 }
 
@@ -226,7 +226,7 @@ TEST(InstallComFailure, EachShortcutSaysWhyAndMakesNoLink)
                   std::vector<HeadlessView::Message>(5, {MessageKind::Plain, "Orlisto - setup", text}));
         EXPECT_EQ(shell.uninitialised, uninitialised);
         EXPECT_TRUE(run.files.DirectoryExists(run.form->StartMenuFolder));
-        EXPECT_TRUE(sys::FindFiles(run.files, run.form->StartMenuFolder + "*.*", 35).empty());
+        EXPECT_TRUE(sys::FindFiles(run.files, run.form->StartMenuFolder + "*.*", sys::kPlainFiles).empty());
         // The install itself completes.
         EXPECT_EQ(run.form->PageNumber, 7);
         EXPECT_NE(run.Read("orlisto.cfg").find("Install="), std::string::npos);

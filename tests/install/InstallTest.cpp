@@ -49,7 +49,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
         EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
     for (const char* gone : {"xxx.tmp", "orlistot.exe", "orlisto_cfg.cfg", "orlisto_chm.chm"})
         EXPECT_FALSE(Exists(gone)) << gone;
-    EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.*", 35).empty());
+    EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.*", sys::kPlainFiles).empty());
 
     // The gauge went through every step, the copies after the containers.
     std::vector<int> steps(21);
@@ -87,7 +87,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
                           {"Release notes", "release.txt", ""},
                           {"Readme", "readme.txt", ""},
                           {"Uninstall", "setup.exe", "/u"}};
-    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", 35).size(), std::size(links));
+    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).size(), std::size(links));
     for (const Link& link : links) {
         const auto data = sys::posix::ReadShellLink(world.ReadFile(form->StartMenuFolder + link.name + ".LNK"));
         ASSERT_TRUE(data) << link.name;

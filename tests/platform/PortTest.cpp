@@ -80,7 +80,7 @@ TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
     }
     ASSERT_TRUE(files.MakeDir(P("w\\sub")));
     std::set<std::string> found;
-    for (const auto& file : sys::FindFiles(files, P("w\\*.*"), 35))
+    for (const auto& file : sys::FindFiles(files, P("w\\*.*"), sys::kPlainFiles))
         found.insert(file.name);
     EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry", "h.cry", "noext"}));
     found.clear();

@@ -201,7 +201,7 @@ TEST(UninstallFromTheShortcut, RemovesEverythingWhateverTheFolderIsCalled)
         run.InstallThenStartUninstall();
         std::filesystem::current_path(run.world.Host(destination));
         run.form->Btn1->Click();
-        EXPECT_TRUE(run.form->SelfRemovalStarted);
+        EXPECT_FALSE(run.form->SelfRemovalScriptPath.empty());
         run.AwaitSelfRemoval();
         EXPECT_EQ(Snapshot(run.world), run.before);
     }
@@ -213,7 +213,7 @@ TEST_F(Uninstall, AFolderTheInterpretersCodePageCannotSpellGetsNoScript)
     InstallThenStartUninstall();
     form->Btn1->Click();
     EXPECT_TRUE(form->Closed());
-    EXPECT_FALSE(form->SelfRemovalStarted);
+    EXPECT_TRUE(form->SelfRemovalScriptPath.empty());
     EXPECT_FALSE(files.Exists(form->WorkFolder + kSelfRemovalScriptName));
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))

@@ -252,7 +252,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         workFolder = form.WorkFolder;
         form.Btn1->Click();
         EXPECT_TRUE(uninstall.view.messages.empty());
-        EXPECT_TRUE(form.SelfRemovalStarted);
+        EXPECT_FALSE(form.SelfRemovalScriptPath.empty());
     }
     SetCurrentDirectoryA(testFolder);
     for (const auto& [key, value] : association)
@@ -295,7 +295,7 @@ TEST_F(RoundTrip, UninstallWaitsUntilOrlistoIsClosed)
     EXPECT_FALSE(form.Closed());
     EXPECT_EQ(form.PageNumber, 8);
     EXPECT_TRUE(form.Btn1->Visible());
-    EXPECT_FALSE(form.SelfRemovalStarted);
+    EXPECT_TRUE(form.SelfRemovalScriptPath.empty());
     for (const char* name : {"orlisto.exe", "orlisto.cfg", "UnzDll.dll", "plugin\\orlfilter2.ax", "readme.txt"})
         EXPECT_TRUE(Exists(destination + "\\" + name)) << name;
     EXPECT_TRUE(Exists(startMenu + "Uninstall.lnk"));
@@ -313,7 +313,7 @@ TEST_F(RoundTrip, UninstallWaitsUntilOrlistoIsClosed)
     form.Btn1->Click();
     EXPECT_TRUE(uninstall.view.messages.empty());
     EXPECT_TRUE(form.Closed());
-    EXPECT_TRUE(form.SelfRemovalStarted);
+    EXPECT_FALSE(form.SelfRemovalScriptPath.empty());
     EXPECT_FALSE(ClassesKeyExists(".orl"));
     EXPECT_FALSE(Exists(startMenu));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
