@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace sys {
+struct Services;
+}
+
 // The deciphering class: no data of its own, one program-wide instance.
 class ttmp {
 public:
@@ -14,9 +18,10 @@ public:
     // product file to the target the container names and checks its MD5.
     // True when the product file stands at its target with the right digest.
     // A failure of the file system (rather than of a check) is described in
-    // fileProblem, when given.
-    bool DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
-                               std::string* fileProblem = nullptr);
+    // fileProblem, when given. The files and the system folders are those of
+    // the services given.
+    bool DecipherContainerFile(sys::Services& services, const std::string& containerPath,
+                               const std::string& tempPath, std::string* fileProblem = nullptr);
 };
 
 // The deciphering object, created by the main window's constructor and

@@ -1,13 +1,12 @@
-// Deciphering one payload container into its product file. The plain layout:
-// target kind (1 byte), name length N (1), name (N), digest length M (1),
-// MD5 as hex text (M), then the content to the end.
+// Deciphering one payload container into its product file: its plain header
+// (install/ContainerFormat.h), then the content to the end.
 #include "cipher/ttmp.h"
 #include "install/PlainContainer.h"
 
 #include "cipher/EncipheredTexts.h"
+#include "install/ContainerFormat.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/ZipBuilder.h"
-#include "shell/Unit1.h"
 
 #include <cryptopp/default.h>
 #include <cryptopp/files.h>
@@ -44,28 +43,18 @@ std::optional<std::string> TargetPath(sys::System& system, int kind, const std::
     }
 }
 
-struct Header {
-    int kind = 0;
-    std::string name;
-    std::string digest;
-};
-
-// Reads the header of the plain layout; nothing when the text is shorter.
-std::optional<Header> ReadHeader(std::istream& in)
+// Reads the plain header; nothing when the text ends inside it.
+std::optional<ContainerHeader> ReadHeader(std::istream& in)
 {
-    Header header;
-    auto readText = [&in](std::string& text) {
-        const int length = in.get();
-        if (length == EOF)
-            return false;
-        text.resize(static_cast<size_t>(length));
-        in.read(text.data(), length);
-        return in.gcount() == length;
-    };
-    header.kind = in.get();
-    if (header.kind == EOF || !readText(header.name) || !readText(header.digest))
-        return std::nullopt;
-    return header;
+    std::string bytes;
+    for (size_t length; bytes.size() < (length = ContainerHeaderLength(bytes));) {
+        const size_t have = bytes.size();
+        bytes.resize(length);
+        in.read(bytes.data() + have, static_cast<std::streamsize>(length - have));
+        if (static_cast<size_t>(in.gcount()) != length - have)
+            return std::nullopt;
+    }
+    return DecodeContainerHeader(bytes);
 }
 
 // Describes a failure of the file system; always false.
@@ -94,7 +83,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
 {
     sys::FileSystem& files = *services.files;
     auto plain = files.OpenRead(tempPath);
-    const std::optional<Header> header = plain ? ReadHeader(*plain) : std::nullopt;
+    const std::optional<ContainerHeader> header = plain ? ReadHeader(*plain) : std::nullopt;
     // The name comes from outside: only a plain file name may pick a target.
     const auto target = header && IsPlainMemberName(header->name)
                              ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
@@ -124,10 +113,9 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     return header->digest.size() == computed->size() && strcasecmp(header->digest.c_str(), computed->c_str()) == 0;
 }
 
-bool ttmp::DecipherContainerFile(const std::string& containerPath, const std::string& tempPath,
-                                 std::string* fileProblem)
+bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath,
+                                 const std::string& tempPath, std::string* fileProblem)
 {
-    sys::Services& services = Form1->Sys();
     sys::FileSystem& files = *services.files;
 
     char passphrase[1024];

@@ -20,7 +20,7 @@ bool TForm1::UnpackContainer(const std::string& baseName)
     const std::string containerPath = WorkFolder + baseName + ".cry";
     const std::string tempPath = DPath->Text() + "\\xxx.tmp";
     std::string fileProblem;
-    if (Deciphering->DecipherContainerFile(containerPath, tempPath, &fileProblem)) {
+    if (Deciphering->DecipherContainerFile(Sys(), containerPath, tempPath, &fileProblem)) {
         Sys().files->Delete(containerPath);
         return true;
     }
