@@ -4,12 +4,9 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
+#include "install/ContainerFormat.h"
 
 namespace {
-
-const char* const kContainers[] = {"license", "readme",    "release", "orlfilter2",  "wavdest",     "picture01",
-                                   "picture02", "editor",  "effects", "karimport",   "logo",        "opendlg",
-                                   "opendlga",  "transitions", "orlisto_cfg", "orlisto_chm", "orlistot"};
 
 const std::pair<const char*, const char*> kFinalNames[] = {
     {"\\orlistot.exe", "\\orlisto.exe"},
@@ -31,8 +28,6 @@ const Shortcut kShortcuts[] = {
     {"readme.txt", "Readme", ""},
     {"setup.exe", "Uninstall", "/u"},
 };
-
-constexpr uint32_t kTopLevelFiles = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
 
 }  // namespace
 
@@ -82,9 +77,9 @@ void TForm1::InstallProduct()
     Progress->SetProgress(0);
 
     bool success = true;
-    for (const char* container : kContainers)
+    for (const std::string_view container : kContainerBaseNames)
         if (success)
-            success = UnpackContainer(container);
+            success = UnpackContainer(std::string(container));
 
     for (const auto& [unpacked, final] : kFinalNames) {
         files.Delete(DPath->Text() + final);
@@ -106,10 +101,6 @@ void TForm1::InstallProduct()
         return;
     }
 
-    const std::string top = DPath->Text() + "\\";
-    for (const sys::FoundFile& file : sys::FindFiles(files, top + "*.*", kTopLevelFiles)) {
-        files.SetAttributes(top + file.name, 0);
-        files.Delete(top + file.name);
-    }
+    sys::DeletePlainFiles(files, destination + "\\");
     ShowError(Deciphering->DecipherText(EncInstallFailureMessage));
 }

@@ -201,7 +201,7 @@ ArchiveCheck VerifyArchive(const fs::path& archive, std::string_view archivePass
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i)
         check.members.push_back(CheckMember(zip.get(), static_cast<zip_uint64_t>(i), password, containerPassphrase));
-    for (const std::string_view base : kInstallBaseNames) {
+    for (const std::string_view base : kContainerBaseNames) {
         const std::string member = std::string(base) + ".cry";
         if (std::none_of(check.members.begin(), check.members.end(), [&](const MemberCheck& m) { return m.name == member; }))
             check.missing.emplace_back(base);

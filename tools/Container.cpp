@@ -1,5 +1,7 @@
 #include "tools/Container.h"
 
+#include "install/ContainerFormat.h"
+
 #include <cryptopp/default.h>
 #include <cryptopp/files.h>
 #include <cryptopp/hex.h>
@@ -99,12 +101,7 @@ void MakeContainer(const fs::path& product, int kind, std::string_view targetNam
     std::uint64_t size = 0;
     const std::string digest = FileMd5Hex(product, size);
 
-    std::string header;
-    header += static_cast<char>(kind);
-    header += static_cast<char>(targetName.size());
-    header += targetName;
-    header += static_cast<char>(digest.size());
-    header += digest;
+    const std::string header = EncodeContainerHeader({kind, std::string(targetName), digest});
 
     try {
         CryptoPP::LegacyEncryptorWithMAC encryptor(Bytes(passphrase), passphrase.size(),

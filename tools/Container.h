@@ -24,9 +24,9 @@ int ParseTargetKind(std::string_view text);
 // MD5 of a file as 32 upper-case hex digits, read in a stream; sets size.
 std::string FileMd5Hex(const std::filesystem::path& file, std::uint64_t& size);
 
-// Makes one payload container from a product file. The plain layout is
-// kind, name length, name, digest length (32), MD5 as hex text, content; it
-// is enciphered raw (not hex) with the legacy DES-EDE2/SHA-1 scheme with MAC
+// Makes one payload container from a product file: its plain header (with
+// the MD5 as 32 hex digits, see install/ContainerFormat.h), then the content,
+// enciphered raw (not hex) with the legacy DES-EDE2/SHA-1 scheme with MAC
 // under the container passphrase. The product is streamed twice (digest,
 // then enciphering), never held whole in memory. Throws std::runtime_error
 // (std::invalid_argument for a bad kind or name); no partial container is left.

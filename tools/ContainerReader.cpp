@@ -1,5 +1,6 @@
 #include "tools/ContainerReader.h"
 
+#include "install/ContainerFormat.h"
 #include "tools/Container.h"
 
 #include <cryptopp/default.h>
@@ -29,25 +30,17 @@ public:
         return 0;
     }
 
-    bool HeaderComplete() const
-    {
-        if (header_.size() < 2)
-            return false;
-        const size_t nameLength = static_cast<byte>(header_[1]);
-        if (header_.size() < 3 + nameLength)
-            return false;
-        return header_.size() == 3 + nameLength + static_cast<byte>(header_[2 + nameLength]);
-    }
+    bool HeaderComplete() const { return header_.size() >= ContainerHeaderLength(header_); }
 
     ContainerContent Content()
     {
         if (!HeaderComplete())
             throw ContainerError("the container ends inside its header");
         ContainerContent content;
-        const size_t nameLength = static_cast<byte>(header_[1]);
-        content.kind = static_cast<byte>(header_[0]);
-        content.targetName = header_.substr(2, nameLength);
-        content.storedDigest = header_.substr(3 + nameLength);
+        ContainerHeader header = DecodeContainerHeader(header_);
+        content.kind = header.kind;
+        content.targetName = std::move(header.name);
+        content.storedDigest = std::move(header.digest);
         content.contentSize = contentSize_;
         std::array<byte, CryptoPP::Weak::MD5::DIGESTSIZE> digest{};
         md5_.Final(digest.data());

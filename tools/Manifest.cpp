@@ -80,12 +80,12 @@ std::vector<ManifestEntry> ReadManifest(const fs::path& manifest, const fs::path
 void CheckInstallSet(const std::vector<ManifestEntry>& entries)
 {
     std::string missing;
-    for (const std::string_view base : kInstallBaseNames)
+    for (const std::string_view base : kContainerBaseNames)
         if (std::none_of(entries.begin(), entries.end(), [&](const ManifestEntry& e) { return e.baseName == base; }))
             missing += " " + std::string(base);
     std::string unknown;
     for (const ManifestEntry& entry : entries)
-        if (std::find(kInstallBaseNames.begin(), kInstallBaseNames.end(), entry.baseName) == kInstallBaseNames.end())
+        if (std::find(kContainerBaseNames.begin(), kContainerBaseNames.end(), entry.baseName) == kContainerBaseNames.end())
             unknown += " " + entry.baseName;
     if (!missing.empty())
         throw ManifestError("the manifest lacks containers that the setup program unpacks:" + missing);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "install/ContainerFormat.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,16 +24,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The base names of the containers the setup program unpacks, in its order.
-inline constexpr std::array<std::string_view, 17> kInstallBaseNames{
-    "license", "readme", "release", "orlfilter2", "wavdest", "picture01", "picture02", "editor", "effects",
-    "karimport", "logo", "opendlg", "opendlga", "transitions", "orlisto_cfg", "orlisto_chm", "orlistot"};
-
 // Reads a manifest: lines "base  product-file  kind  target name", '#'
 // comments; the target name is the rest of the line. Relative product files
 // are taken from productDir. Refuses a malformed line, a bad kind or name and
 // a duplicate base name. Does not look at the product files.
 std::vector<ManifestEntry> ReadManifest(const std::filesystem::path& manifest, const std::filesystem::path& productDir);
 
-// Throws ManifestError unless the entries name exactly kInstallBaseNames.
+// Throws ManifestError unless the entries name exactly kContainerBaseNames.
 void CheckInstallSet(const std::vector<ManifestEntry>& entries);

@@ -1,5 +1,6 @@
 #include "support/Distribution.h"
 
+#include "install/ContainerFormat.h"
 #include "support/ZipMaker.h"
 #include "tools/Container.h"
 
@@ -33,13 +34,7 @@ std::string BuiltDistributionFile(const std::string& name)
 
 std::string PlainContainer(int kind, const std::string& name, const std::string& digest, const std::string& content)
 {
-    std::string plain;
-    plain += static_cast<char>(kind);
-    plain += static_cast<char>(name.size());
-    plain += name;
-    plain += static_cast<char>(digest.size());
-    plain += digest;
-    return plain + content;
+    return EncodeContainerHeader({kind, name, digest}) + content;
 }
 
 std::string EncipherContainer(const std::string& plain, const std::string& passphrase)

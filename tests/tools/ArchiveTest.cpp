@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        for (const std::string_view base : kInstallBaseNames) {
+        for (const std::string_view base : kContainerBaseNames) {
             const std::string name = std::string(base) + ".bin";
             entries.push_back({std::string(base), Write(name, "content of " + name), base == "logo" ? 3 : 0, name});
         }

@@ -55,7 +55,7 @@ TEST_F(ManifestTest, RefusesBadLinesNamingTheLine)
 std::vector<ManifestEntry> InstallSet()
 {
     std::vector<ManifestEntry> entries;
-    for (const std::string_view base : kInstallBaseNames)
+    for (const std::string_view base : kContainerBaseNames)
         entries.push_back({std::string(base), std::string(base) + ".bin", 0, std::string(base) + ".bin"});
     return entries;
 }

@@ -52,7 +52,7 @@ protected:
     {
         std::filesystem::create_directory(dir / "products");
         std::string manifest = "# test manifest\n";
-        for (const std::string_view base : kInstallBaseNames) {
+        for (const std::string_view base : kContainerBaseNames) {
             const std::string name = std::string(base) + ".bin";
             Write("products/" + name, "product " + name);
             manifest += std::string(base) + " " + name + " 3 " + name + "\n";
