@@ -73,7 +73,8 @@ void TForm1::InstallProduct()
     }
 
     files.MakeDir(StartMenuFolder);
-    Progress->SetMaxValue(20);
+    // One step for each container and each copy.
+    Progress->SetMaxValue(static_cast<int>(kContainerBaseNames.size() + std::size(kCopies)));
     Progress->SetProgress(0);
 
     bool success = true;
@@ -82,8 +83,8 @@ void TForm1::InstallProduct()
             success = UnpackContainer(std::string(container));
 
     for (const auto& [unpacked, final] : kFinalNames) {
-        files.Delete(DPath->Text() + final);
-        files.Move(DPath->Text() + unpacked, DPath->Text() + final);
+        files.Delete(destination + final);
+        files.Move(destination + unpacked, destination + final);
     }
     RegisterPlugins(true);
     AssociateProjectFiles(true);
@@ -91,7 +92,7 @@ void TForm1::InstallProduct()
     if (success) {
         for (const char* name : kCopies) {
             Progress->AddProgress(1);
-            Zip->CopyFile(ProgramFolder + name, DPath->Text() + "\\" + name);
+            Zip->CopyFile(ProgramFolder + name, destination + "\\" + name);
         }
         for (const Shortcut& shortcut : kShortcuts)
             MakeShortcut(shortcut.target, shortcut.name, shortcut.arguments);
