@@ -10,7 +10,7 @@ constexpr TColor kMemoColor = 7300443;     // red 91, green 101, blue 111
 constexpr TColor kEditColor = 9602426;     // red 122, green 133, blue 146
 constexpr TColor kGaugeColor = 11577503;   // red 159, green 168, blue 176
 
-struct LabelSpec {
+struct LabelRow {
     TLabel** field;
     TControl* parent;
     const char* name;
@@ -60,7 +60,7 @@ void TForm1::CreateComponents()
     LMDMMButton2->OnClick = [this] { Exit(); };
 
     const std::string readyTitle = " Setup is ready for installation." + std::string(43, ' ');
-    const LabelSpec labels[] = {
+    const LabelRow labels[] = {
         {&Label18, LMDBackPanel1, "Label18", 161, 283, "Nov/27/2003  version 1.0.1", clSilver},
         {&Label16, MPanel1, "Label16", 24, 56, "Welcome to the Orlisto setup program."},
         {&Label17, MPanel1, "Label17", 24, 80, "This program installs Orlisto on your computer or uninstalls it."},
@@ -86,15 +86,15 @@ void TForm1::CreateComponents()
         {&Label14, MPanel8, "Label14", 80, 88, "THIS IS YOUR LAST CHANCE TO CANCEL,", clWhite, true},
         {&Label15, MPanel8, "Label15", 128, 120, "Click Exit to abort uninstall.", clWhite, true},
     };
-    for (const LabelSpec& spec : labels) {
-        auto* label = Make<TLabel>(spec.parent, spec.name, spec.left, spec.top, 0, 13);
-        label->SetCaption(spec.caption);
+    for (const LabelRow& row : labels) {
+        auto* label = Make<TLabel>(row.parent, row.name, row.left, row.top, 0, 13);
+        label->SetCaption(row.caption);
         TFont font = label->Font();
-        font.Color = spec.color;
-        font.Bold = spec.bold;
-        font.Underline = spec.underline;
+        font.Color = row.color;
+        font.Bold = row.bold;
+        font.Underline = row.underline;
         label->SetFont(font);
-        *spec.field = label;
+        *row.field = label;
     }
 
     Action = Make<TRadioGroup>(MPanel2, "Action", 56, 72, 273, 89);

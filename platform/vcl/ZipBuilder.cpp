@@ -47,10 +47,10 @@ int WriteStream(void* context, const void* data, uint64_t length)
     return out.good() ? 0 : -1;
 }
 
-bool MatchesSpec(const std::string& name, const std::vector<std::string>& specs)
+bool MatchesPattern(const std::string& name, const std::vector<std::string>& patterns)
 {
-    for (const std::string& spec : specs)
-        if (sys::MatchesWildcard(name, spec))
+    for (const std::string& pattern : patterns)
+        if (sys::MatchesWildcard(name, pattern))
             return true;
     return false;
 }
@@ -164,7 +164,7 @@ void TZipBuilder::Extract()
         if (open->api->name(open->archive, i, raw, sizeof raw) != 0)
             continue;
         const std::string name = raw;
-        if (!MatchesSpec(name, FSpecArgs))
+        if (!MatchesPattern(name, FSpecArgs))
             continue;
         matched = true;
         if (!IsPlainMemberName(name)) {
