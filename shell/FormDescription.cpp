@@ -1,6 +1,6 @@
 // The form description of the main window: every control with its place,
 // size, texts, colours and initial state.
-#include "shell/LicenseText.h"
+#include "shell/FormAssets.h"
 #include "shell/Unit1.h"
 
 namespace {
@@ -27,7 +27,7 @@ void TForm1::CreateComponents()
 {
     SetCaption("Orlisto - setup");
     SetColor(clSilver);
-    Pictures = {"background.png", "button-face.png", "button-down.png", "directx-emblem.png", "browser-emblem.png"};
+    Pictures = FormPictures;
 
     LMDBackPanel1 = Make<TLMDBackPanel>(this, "LMDBackPanel1", 0, 0, 560, 310);
     LMDBackPanel1->Picture = 0;
