@@ -55,8 +55,10 @@ void TForm1::CreateComponents()
         return b;
     };
     Btn1 = button("Btn1", 400, "Next >>");
+    Btn1->Default = true;
     Btn1->OnClick = [this] { Next(); };
     LMDMMButton2 = button("LMDMMButton2", 480, "Exit");
+    LMDMMButton2->Cancel = true;
     LMDMMButton2->OnClick = [this] { Exit(); };
 
     const std::string readyTitle = " Setup is ready for installation." + std::string(43, ' ');

@@ -76,12 +76,15 @@ public:
     int Picture = -1;  // index into the form's picture list, -1 for none
 };
 
-// Push button drawn with picture faces.
+// Push button drawn with picture faces. A view without a mouse presses the
+// form's default button to go on and its cancel button to leave.
 class TLMDMMButton : public TControl {
 public:
     using TControl::TControl;
     int FacePicture = 1;
     int DownPicture = 2;
+    bool Default = false;
+    bool Cancel = false;
 };
 
 class TRadioGroup : public TControl {

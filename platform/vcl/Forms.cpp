@@ -12,14 +12,6 @@ sys::Services& TForm::Sys() const
     return application_.Sys();
 }
 
-TControl* TForm::FindControl(const std::string& name) const
-{
-    for (const auto& control : owned_)
-        if (control->Name() == name)
-            return control.get();
-    return nullptr;
-}
-
 void TForm::Show()
 {
     closed_ = false;

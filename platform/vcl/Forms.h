@@ -28,7 +28,6 @@ public:
         owned_.push_back(std::move(control));
         return raw;
     }
-    TControl* FindControl(const std::string& name) const;
 
     void Show();   // runs OnShow, then the view shows the window
     void Close();  // runs OnClose; the message loop ends

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 
+#include <cctype>
 #include <iostream>
 
 void HeadlessView::Changed(TControl& control)
@@ -28,6 +29,27 @@ bool ShownOnScreen(const TControl& control)
     return true;
 }
 
+// The first control of the kind below control (itself included) that passes the test.
+template <class T, class Test>
+T* FindFirst(TControl& control, const Test& test)
+{
+    if (auto* found = dynamic_cast<T*>(&control); found != nullptr && test(*found))
+        return found;
+    for (TControl* child : control.Controls())
+        if (T* found = FindFirst<T>(*child, test))
+            return found;
+    return nullptr;
+}
+
+// The item of the group whose text begins with the letter, or -1.
+int ItemByLetter(const TRadioGroup& group, char letter)
+{
+    for (size_t i = 0; i < group.Items.size(); ++i)
+        if (!group.Items[i].empty() && std::tolower(static_cast<unsigned char>(group.Items[i][0])) == letter)
+            return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 void HeadlessView::PrintTexts(const TControl& control)
@@ -49,12 +71,12 @@ void HeadlessView::PrintTexts(const TControl& control)
         PrintTexts(*child);
 }
 
-void HeadlessView::PrintPage(TForm& form)
+void HeadlessView::PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons)
 {
     *output_ << "\n== " << toTerminal_(form.Caption()) << " ==\n";
     PrintTexts(form);
-    for (const char* name : {"Btn1", "LMDMMButton2"})
-        if (const TControl* button = form.FindControl(name); button != nullptr && button->Visible())
+    for (const TLMDMMButton* button : buttons)
+        if (button != nullptr && ShownOnScreen(*button))
             *output_ << "  <" << toTerminal_(button->Caption()) << ">";
     *output_ << "\n";
 }
@@ -63,24 +85,44 @@ void HeadlessView::Run(TForm& form)
 {
     if (commands_ == nullptr || output_ == nullptr)
         return;
-    auto* next = form.FindControl("Btn1");
-    auto* exitButton = form.FindControl("LMDMMButton2");
-    auto* action = dynamic_cast<TRadioGroup*>(form.FindControl("Action"));
-    auto* path = dynamic_cast<TLMDBrowseEdit*>(form.FindControl("DPath"));
+    auto* next = FindFirst<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Default; });
+    auto* cancel = FindFirst<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Cancel; });
+    auto* choice = FindFirst<TRadioGroup>(form, [](const TRadioGroup&) { return true; });
+    auto* path = FindFirst<TLMDBrowseEdit>(form, [](const TLMDBrowseEdit&) { return true; });
+
+    std::string prompt = "n = Next, x = Exit";
+    if (choice != nullptr) {
+        std::string letters, items;
+        for (const std::string& item : choice->Items) {
+            letters += (letters.empty() ? "" : "/") + item.substr(0, 1);
+            items += (items.empty() ? "" : "/") + item;
+        }
+        for (char& c : letters)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        prompt += ", " + letters + " = " + toTerminal_(items);
+    }
+    if (path != nullptr)
+        prompt += ", d PATH = destination";
+
     while (!form.Closed()) {
-        PrintPage(form);
-        *output_ << "n = Next, x = Exit, i/u = Install/Uninstall, d PATH = destination > " << std::flush;
+        PrintPage(form, {next, cancel});
+        *output_ << prompt << " > " << std::flush;
         std::string line;
         if (!std::getline(*commands_, line)) {
-            exitButton->Click();
+            // The end of the input leaves as the cancel button does, or as
+            // the window's close box does when there is none.
+            if (cancel != nullptr)
+                cancel->Click();
+            if (!form.Closed())
+                form.Close();
             break;
         }
-        if (line == "n" && next->Visible())
+        if (line == "n" && next != nullptr && ShownOnScreen(*next))
             next->Click();
-        else if (line == "x")
-            exitButton->Click();
-        else if ((line == "i" || line == "u") && action != nullptr)
-            action->SetItemIndex(line == "i" ? 0 : 1);
+        else if (line == "x" && cancel != nullptr)
+            cancel->Click();
+        else if (line.size() == 1 && choice != nullptr && ItemByLetter(*choice, line[0]) >= 0)
+            choice->SetItemIndex(ItemByLetter(*choice, line[0]));
         else if (line.rfind("d ", 0) == 0 && path != nullptr)
             path->SetText(fromTerminal_(line.substr(2)));
     }

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <vector>
 
+class TLMDMMButton;
+
 // A view without a window. Message boxes are recorded and answered OK at
 // once; every change of the gauge's position is recorded, so tests see what
 // the user would have seen. Run reads simple commands from a stream and
@@ -37,7 +39,7 @@ public:
     std::vector<int> gaugePositions;  // each position the gauge was set to
 
 private:
-    void PrintPage(TForm& form);
+    void PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons);
     void PrintTexts(const TControl& control);
 
     std::istream* commands_ = nullptr;
