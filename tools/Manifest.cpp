@@ -82,11 +82,11 @@ void CheckInstallSet(const std::vector<ManifestEntry>& entries)
     std::string missing;
     for (const std::string_view base : kContainerBaseNames)
         if (std::none_of(entries.begin(), entries.end(), [&](const ManifestEntry& e) { return e.baseName == base; }))
-            missing += " " + std::string(base);
+            missing.append(" ").append(base);
     std::string unknown;
     for (const ManifestEntry& entry : entries)
         if (std::find(kContainerBaseNames.begin(), kContainerBaseNames.end(), entry.baseName) == kContainerBaseNames.end())
-            unknown += " " + entry.baseName;
+            unknown.append(" ").append(entry.baseName);
     if (!missing.empty())
         throw ManifestError("the manifest lacks containers that the setup program unpacks:" + missing);
     if (!unknown.empty())
