@@ -1,7 +1,7 @@
 #include "platform/posix/PosixRegistry.h"
 
 #include "platform/posix/RegistryStore.h"
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/HostRegistry.h"
 
 #include <array>
 #include <cstring>
