@@ -1,6 +1,6 @@
 #include "platform/posix/DriveMap.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -93,7 +93,7 @@ std::optional<fs::path> DriveMap::ToHost(const std::string& windowsPath) const
                 names.pop_back();
             continue;
         }
-        names.push_back(AnsiToUtf8(name));
+        names.push_back(winformats::AnsiToUtf8(name));
     }
     fs::path host = base;
     for (const std::string& name : names)
@@ -117,7 +117,7 @@ std::string DriveMap::ToWindows(const fs::path& hostPath) const
         const std::string s = name.string();
         if (s == "/" || s.empty() || s == ".")
             continue;
-        text += "\\" + Utf8ToAnsi(s);
+        text += "\\" + winformats::Utf8ToAnsi(s);
     }
     if (text.size() == 2)
         text += "\\";

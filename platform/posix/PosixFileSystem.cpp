@@ -1,6 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -185,7 +185,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
         return found;
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8ToAnsi(it->path().filename().string());
+        const std::string name = winformats::Utf8ToAnsi(it->path().filename().string());
         if (!MatchesWildcard(name, mask))
             continue;
         FoundFile entry;

@@ -1,10 +1,10 @@
-#include "platform/posix/RegistryText.h"
+#include "platform/winformats/RegistryText.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace sys::posix::regtext {
+namespace sys::winformats::regtext {
 
 namespace {
 
@@ -248,4 +248,4 @@ std::optional<std::pair<std::string, RegValue>> ParseValueLine(std::string_view 
     return std::pair{std::move(*name), std::move(*value)};
 }
 
-}  // namespace sys::posix::regtext
+}  // namespace sys::winformats::regtext

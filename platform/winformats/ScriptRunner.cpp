@@ -1,19 +1,16 @@
-#include "platform/posix/ScriptRunner.h"
+#include "platform/winformats/ScriptRunner.h"
 
-#include "platform/posix/Cp437.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/winformats/Cp437.h"
 
-#include <chrono>
+#include <cctype>
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <sstream>
 #include <strings.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -262,32 +259,4 @@ void RunScript(FileSystem& files, const std::string& scriptPath, const std::stri
     Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(OemToAnsi(text.str())));
 }
 
-bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder)
-{
-    if (!PosixFileSystem(drives).FileExists(scriptPath))
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // The grandchild carries out the script on its own, in a session of
-        // its own, so it outlives the program; the child ends at once. They
-        // keep none of the program's open files: the setup lock among them
-        // must go when the program ends.
-        close_range(3, ~0U, 0);
-        setsid();
-        if (fork() == 0) {
-            const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);
-            if (folder && chdir(folder->c_str()) != 0)
-                _exit(1);
-            PosixFileSystem files(drives);
-            RunScript(files, scriptPath, workingFolder, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return true;
-}
-
-}  // namespace sys::posix
+}  // namespace sys::winformats
