@@ -1,11 +1,10 @@
 #include "platform/posix/PosixRegistry.h"
 
+#include "platform/sys/AsciiCase.h"
 #include "platform/sys/HostRegistry.h"
 #include "platform/winformats/RegistryStore.h"
 
 #include <array>
-#include <cstring>
-#include <strings.h>
 
 namespace sys::posix {
 
@@ -41,7 +40,7 @@ std::optional<std::pair<RootKey, std::string>> SplitFullKey(const std::string& f
     const size_t cut = fullKey.find('\\');
     const std::string head = fullKey.substr(0, cut);
     for (const auto& [name, root] : roots)
-        if (strcasecmp(head.c_str(), name) == 0)
+        if (EqualsIgnoringCase(head, name))
             return std::pair(root, cut == std::string::npos ? std::string() : fullKey.substr(cut + 1));
     return std::nullopt;
 }

@@ -1,13 +1,13 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/sys/AsciiCase.h"
 #include "platform/winformats/Cp1252.h"
 #include "platform/winformats/Cp437.h"
 #include "platform/winformats/ScriptRunner.h"
 #include "platform/winformats/ShellLinkFile.h"
 
 #include <spawn.h>
-#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,7 +137,7 @@ bool PosixShell::Open(const std::string& file, int, const std::string& workingFo
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
-    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".bat") == 0)
+    if (file.size() > 4 && EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
         return StartScript(drives_, file, workingFolder);
     return false;
 }

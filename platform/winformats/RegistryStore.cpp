@@ -1,5 +1,6 @@
 #include "platform/winformats/RegistryStore.h"
 
+#include "platform/sys/AsciiCase.h"
 #include "platform/winformats/RegistryText.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr size_t kMaxDepth = 512;
 template <class Items> auto Named(Items& items, std::string_view name)
 {
     return std::find_if(items.begin(), items.end(),
-                        [&](const auto& item) { return regtext::SameName(item.name, name); });
+                        [&](const auto& item) { return EqualsIgnoringCase(item.name, name); });
 }
 
 // The names of a key path; nullopt when one is empty or the path too deep.

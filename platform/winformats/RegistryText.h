@@ -12,9 +12,6 @@
 // names escape control bytes and '%' as %HH.
 namespace sys::winformats::regtext {
 
-// Registry names match without regard to ASCII case.
-bool SameName(std::string_view a, std::string_view b);
-
 std::string_view RootName(RegRoot root);
 std::string EscapeKeyName(std::string_view name);
 // "@=data" for the default value, "\"name\"=data" for any other.

@@ -1,5 +1,6 @@
 #include "platform/winformats/ScriptRunner.h"
 
+#include "platform/sys/AsciiCase.h"
 #include "platform/winformats/Cp437.h"
 
 #include <cctype>
@@ -7,7 +8,6 @@
 #include <istream>
 #include <map>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 
 namespace sys::winformats {
@@ -30,7 +30,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Is(const std::string& word, const char* expected)
 {
-    return strcasecmp(word.c_str(), expected) == 0;
+    return EqualsIgnoringCase(word, expected);
 }
 
 // Splits off the first word, or the first quoted text without its quotes.
@@ -103,7 +103,7 @@ private:
             } else if (!rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '*')) {
                 i += 1;  // the script's arguments: none
             } else if (const size_t close = rest.find('%'); close != std::string::npos) {
-                const auto found = variables_.find(Lower(rest.substr(0, close)));
+                const auto found = variables_.find(AsciiLower(rest.substr(0, close)));
                 out += found == variables_.end() ? "" : found->second;
                 i += close + 1;
             }
@@ -125,13 +125,6 @@ private:
                 commands.back() += c;
         }
         return commands;
-    }
-
-    static std::string Lower(std::string text)
-    {
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
     }
 
     // A path from the current folder when it names neither a drive nor a root.
@@ -204,7 +197,7 @@ private:
             return;
         bool add = arithmetic && equals > 0 && rest[equals - 1] == '+';
         std::string name = rest.substr(0, add ? equals - 1 : equals);
-        name = Lower(TakeWord(name));
+        name = AsciiLower(TakeWord(name));
         const std::string value = rest.substr(equals + 1);
         if (!arithmetic)
             variables_[name] = value;
