@@ -5,6 +5,7 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "install/ContainerFormat.h"
+#include "platform/sys/AsciiCase.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/ZipBuilder.h"
 
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <strings.h>
 
 namespace {
 
@@ -110,7 +110,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     const std::optional<std::string> computed = Md5Hex(files, *target);
     if (!computed)
         return Fail(fileProblem, "The unpacked file " + *target + " cannot be read.");
-    return header->digest.size() == computed->size() && strcasecmp(header->digest.c_str(), computed->c_str()) == 0;
+    return sys::EqualsIgnoringCase(header->digest, *computed);
 }
 
 bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath,

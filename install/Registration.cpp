@@ -2,7 +2,7 @@
 #include "shell/Unit1.h"
 
 #include "platform/vcl/Registry.h"
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/HostRegistry.h"
 
 void TForm1::RegisterPlugins(bool Register)
 {

@@ -1,6 +1,7 @@
 #include "tools/ContainerReader.h"
 
 #include "install/ContainerFormat.h"
+#include "platform/sys/AsciiCase.h"
 #include "tools/Container.h"
 
 #include <cryptopp/default.h>
@@ -8,7 +9,6 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
-#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -55,12 +55,6 @@ private:
     CryptoPP::Weak::MD5 md5_;
     std::uint64_t contentSize_ = 0;
 };
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 [[noreturn]] void Rethrow(const CryptoPP::Exception& e)
 {
@@ -113,7 +107,7 @@ ContainerContent ContainerReader::Finish()
     if (content.storedDigest.size() != 32)
         throw ContainerError("the container's digest has " + std::to_string(content.storedDigest.size()) +
                              " characters instead of 32");
-    if (!EqualIgnoringCase(content.storedDigest, content.contentMd5))
+    if (!sys::EqualsIgnoringCase(content.storedDigest, content.contentMd5))
         throw ContainerError("the content does not match its digest");
     return content;
 }

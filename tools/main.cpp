@@ -1,5 +1,6 @@
 // orlpack: the packaging tool that enciphers the setup program's hidden texts
 // and builds the password-protected install archive from the product files.
+#include "platform/sys/ReplaceByRename.h"
 #include "tools/Archive.h"
 #include "tools/CommandLine.h"
 #include "tools/Progress.h"
@@ -73,14 +74,15 @@ int Texts(const Arguments& args)
     const Secrets secrets = ReadSecrets(args.Required("secrets"));
     const fs::path output = args.Required("output");
     const std::string source = MakeEncipheredTextsSource(secrets);
-    // Written beside the target and renamed, so a failed run leaves no half file.
-    const fs::path partial = output.string() + ".partial";
-    {
+    // A failed run leaves no half file.
+    const bool written = sys::ReplaceByRename(output, [&source](const fs::path& partial) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!(out << source) || !out.flush())
-            throw std::runtime_error("cannot write " + partial.string());
-    }
-    fs::rename(partial, output);
+        out << source;
+        out.close();
+        return !out.fail();
+    });
+    if (!written)
+        throw std::runtime_error("cannot write " + output.string());
     return 0;
 }
 

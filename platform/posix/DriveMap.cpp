@@ -1,10 +1,9 @@
 #include "platform/posix/DriveMap.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/sys/AsciiCase.h"
+#include "platform/winformats/Cp1252.h"
 
-#include <cctype>
 #include <cstdlib>
-#include <strings.h>
 #include <vector>
 
 namespace sys::posix {
@@ -49,7 +48,7 @@ std::string MatchCase(const fs::path& folder, const std::string& name)
         return name;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (strcasecmp(candidate.c_str(), name.c_str()) == 0)
+        if (EqualsIgnoringCase(candidate, name))
             return candidate;
     }
     return name;
@@ -74,10 +73,10 @@ std::optional<fs::path> DriveMap::ToHost(const std::string& windowsPath) const
     }
 
     fs::path base;
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    if (drive == 'C')
+    const char drive = AsciiLower(path[0]);
+    if (drive == 'c')
         base = DriveC();
-    else if (drive == 'Z')
+    else if (drive == 'z')
         base = "/";
     else
         return std::nullopt;
@@ -93,7 +92,7 @@ std::optional<fs::path> DriveMap::ToHost(const std::string& windowsPath) const
                 names.pop_back();
             continue;
         }
-        names.push_back(AnsiToUtf8(name));
+        names.push_back(winformats::AnsiToUtf8(name));
     }
     fs::path host = base;
     for (const std::string& name : names)
@@ -117,7 +116,7 @@ std::string DriveMap::ToWindows(const fs::path& hostPath) const
         const std::string s = name.string();
         if (s == "/" || s.empty() || s == ".")
             continue;
-        text += "\\" + Utf8ToAnsi(s);
+        text += "\\" + winformats::Utf8ToAnsi(s);
     }
     if (text.size() == 2)
         text += "\\";

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/sys/ReplaceByRename.h"
+#include "platform/winformats/Cp1252.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -59,11 +60,6 @@ bool AProcessLinksTo(const char* link, const fs::path& host)
             return true;
     }
     return false;
-}
-
-std::string HiddenSibling(const fs::path& host)
-{
-    return (host.parent_path() / ("." + host.filename().string() + ".orlisto-new")).string();
 }
 
 }  // namespace
@@ -146,23 +142,18 @@ bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
     // A copy onto the same file would empty it; refuse, as Windows does.
     if (fs::exists(*target, ec) && (fs::equivalent(*source, *target, ec) || IsReadOnly(*target)))
         return false;
-    // Copy beside the target, then rename, so a failed copy leaves the old file.
-    const std::string temporary = HiddenSibling(*target);
-    if (!fs::copy_file(*source, temporary, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    fs::last_write_time(temporary, fs::last_write_time(*source, ec), ec);
-    const uint32_t stored = StoredBits(*source);
-    if (stored != 0) {
-        const std::string text = std::to_string(stored);
-        setxattr(temporary.c_str(), kAttributeName, text.data(), text.size(), 0);
-    }
-    if (rename(temporary.c_str(), target->c_str()) != 0) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    // A failed copy leaves the old file.
+    return ReplaceByRename(*target, [&](const fs::path& partial) {
+        if (!fs::copy_file(*source, partial, fs::copy_options::overwrite_existing, ec))
+            return false;
+        fs::last_write_time(partial, fs::last_write_time(*source, ec), ec);
+        const uint32_t stored = StoredBits(*source);
+        if (stored != 0) {
+            const std::string text = std::to_string(stored);
+            setxattr(partial.c_str(), kAttributeName, text.data(), text.size(), 0);
+        }
+        return true;
+    });
 }
 
 bool PosixFileSystem::InUse(const std::string& path)
@@ -185,7 +176,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
         return found;
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = Utf8ToAnsi(it->path().filename().string());
+        const std::string name = winformats::Utf8ToAnsi(it->path().filename().string());
         if (!MatchesWildcard(name, mask))
             continue;
         FoundFile entry;
@@ -228,17 +219,14 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, const std::stri
     std::error_code ec;
     if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
         return false;
-    const std::string temporary = HiddenSibling(*host);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    if (std::fclose(file) != 0 || !written || rename(temporary.c_str(), host->c_str()) != 0) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return ReplaceByRename(*host, [&bytes](const fs::path& partial) {
+        FILE* file = std::fopen(partial.c_str(), "wb");
+        if (file == nullptr)
+            return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                             std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+        return std::fclose(file) == 0 && written;
+    });
 }
 
 }  // namespace sys::posix

@@ -2,7 +2,8 @@
 // the window drawn with FLTK when there is a display to show it on. Without
 // one, or with ORLISTO_VIEW=terminal, the wizard runs in the terminal.
 #include "platform/HostPlatform.h"
-#include "platform/posix/Cp1252.h"
+#include "platform/sys/AsciiCase.h"
+#include "platform/winformats/Cp1252.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/view/Artwork.h"
 #include "platform/view/FltkView.h"
@@ -16,6 +17,7 @@
 namespace {
 
 namespace posix = sys::posix;
+namespace winformats = sys::winformats;
 
 bool TerminalWanted()
 {
@@ -49,9 +51,7 @@ bool TerminalSpeaksUtf8()
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0')
             continue;
-        std::string locale = value;
-        for (char& c : locale)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string locale = sys::AsciiLower(value);
         return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
     }
     return false;
@@ -64,8 +64,9 @@ std::unique_ptr<HeadlessView> TerminalView()
         const auto same = [](const std::string& text) { return text; };
         return std::make_unique<HeadlessView>(std::cin, std::cout, same, same);
     }
-    return std::make_unique<HeadlessView>(std::cin, std::cout, [](const std::string& text) { return posix::AnsiToUtf8(text); },
-                                          [](const std::string& text) { return posix::Utf8ToAnsi(text); });
+    return std::make_unique<HeadlessView>(
+        std::cin, std::cout, [](const std::string& text) { return winformats::AnsiToUtf8(text); },
+        [](const std::string& text) { return winformats::Utf8ToAnsi(text); });
 }
 
 std::unique_ptr<View> MakeView(const posix::DriveMap& drives)

@@ -9,7 +9,7 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
       files_(drives_),
       system_(drives_, std::move(arguments), std::move(tempFolder)),
       libraries_(drives_),
-      registry_(drives_.Root() / "system.reg"),
+      registry_(files_, drives_.ToWindows(drives_.Root() / "system.reg")),
       shell_(drives_, files_),
       diagnostics_(files_)
 {

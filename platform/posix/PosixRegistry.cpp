@@ -1,13 +1,15 @@
 #include "platform/posix/PosixRegistry.h"
 
-#include "platform/posix/RegistryStore.h"
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/AsciiCase.h"
+#include "platform/sys/HostRegistry.h"
+#include "platform/winformats/RegistryStore.h"
 
 #include <array>
-#include <cstring>
-#include <strings.h>
 
 namespace sys::posix {
+
+using winformats::RegistryStore;
+using winformats::RegRoot;
 
 namespace {
 
@@ -38,7 +40,7 @@ std::optional<std::pair<RootKey, std::string>> SplitFullKey(const std::string& f
     const size_t cut = fullKey.find('\\');
     const std::string head = fullKey.substr(0, cut);
     for (const auto& [name, root] : roots)
-        if (strcasecmp(head.c_str(), name) == 0)
+        if (EqualsIgnoringCase(head, name))
             return std::pair(root, cut == std::string::npos ? std::string() : fullKey.substr(cut + 1));
     return std::nullopt;
 }
@@ -56,7 +58,7 @@ std::string Trimmed(const std::string& path)
 
 }  // namespace
 
-PosixRegistry::PosixRegistry(std::filesystem::path file) : file_(std::move(file))
+PosixRegistry::PosixRegistry(FileSystem& files, std::string file) : files_(files), file_(std::move(file))
 {
     current = this;
 }
@@ -75,25 +77,25 @@ PosixRegistry* PosixRegistry::Current()
 bool PosixRegistry::OpenKey(RootKey root, const std::string& path, bool create, RegAccess)
 {
     RegistryStore store;
-    if (!store.Load(file_))
+    if (!store.Load(files_, file_))
         return false;
     if (store.KeyExists(StoreRoot(root), Trimmed(path)))
         return true;
-    return create && store.CreateKey(StoreRoot(root), Trimmed(path)) && store.Save(file_);
+    return create && store.CreateKey(StoreRoot(root), Trimmed(path)) && store.Save(files_, file_);
 }
 
 bool PosixRegistry::WriteString(RootKey root, const std::string& path, const std::string& name,
                                 const std::string& value)
 {
     RegistryStore store;
-    return store.Load(file_) && store.SetValue(StoreRoot(root), Trimmed(path), name, {kRegSz, value}) &&
-           store.Save(file_);
+    return store.Load(files_, file_) && store.SetValue(StoreRoot(root), Trimmed(path), name, {kRegSz, value}) &&
+           store.Save(files_, file_);
 }
 
 std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
 {
     RegistryStore store;
-    if (!store.Load(file_))
+    if (!store.Load(files_, file_))
         return std::nullopt;
     const auto value = store.GetValue(StoreRoot(root), Trimmed(path), name);
     if (!value)
@@ -104,7 +106,8 @@ std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string
 bool PosixRegistry::DeleteKey(RootKey root, const std::string& path)
 {
     RegistryStore store;
-    return store.Load(file_) && store.DeleteKey(StoreRoot(root), Trimmed(path)) && store.Save(file_);
+    return store.Load(files_, file_) && store.DeleteKey(StoreRoot(root), Trimmed(path)) &&
+           store.Save(files_, file_);
 }
 
 bool PosixRegistry::WriteString(const std::string& fullKey, const std::string& name, const std::string& value)
@@ -120,7 +123,7 @@ bool PosixRegistry::DeleteKey(const std::string& fullKey)
     if (!key)
         return false;
     RegistryStore store;
-    if (!store.Load(file_))
+    if (!store.Load(files_, file_))
         return false;
     // Deleting a key that is already gone succeeds, as RegDeleteTree does.
     return !store.KeyExists(StoreRoot(key->first), Trimmed(key->second)) || DeleteKey(key->first, key->second);

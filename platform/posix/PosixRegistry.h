@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/Registry.h"
 
-#include <filesystem>
+#include <string>
 
 namespace sys::posix {
 
@@ -11,7 +12,8 @@ namespace sys::posix {
 // shared with the plug-ins and survives the process.
 class PosixRegistry : public Registry {
 public:
-    explicit PosixRegistry(std::filesystem::path file);
+    // The file is a Windows path, read and written through the file port.
+    PosixRegistry(FileSystem& files, std::string file);
     ~PosixRegistry() override;
 
     bool OpenKey(RootKey root, const std::string& path, bool create, RegAccess access) override;
@@ -29,7 +31,8 @@ public:
     static PosixRegistry* Current();
 
 private:
-    std::filesystem::path file_;
+    FileSystem& files_;
+    std::string file_;
 };
 
 }  // namespace sys::posix

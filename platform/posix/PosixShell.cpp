@@ -1,16 +1,28 @@
 #include "platform/posix/PosixShell.h"
 
-#include "platform/posix/Cp1252.h"
-#include "platform/posix/Cp437.h"
-#include "platform/posix/ScriptRunner.h"
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/sys/AsciiCase.h"
+#include "platform/winformats/Cp1252.h"
+#include "platform/winformats/Cp437.h"
+#include "platform/winformats/ScriptRunner.h"
+#include "platform/winformats/ShellLinkFile.h"
 
 #include <spawn.h>
-#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 extern char** environ;
 
 namespace sys::posix {
+
+using winformats::AnsiToOem;
+using winformats::AnsiToUtf16;
+using winformats::ShellLinkData;
+using winformats::Utf16ToAnsi;
+using winformats::WriteShellLink;
 
 namespace {
 
@@ -54,6 +66,37 @@ bool Spawn(const std::vector<std::string>& command)
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
 }
 
+// Carries out the script at a Windows path in a detached process whose
+// current folder is workingFolder (a Windows path; empty: this process's).
+bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder)
+{
+    if (!PosixFileSystem(drives).FileExists(scriptPath))
+        return false;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // The grandchild carries out the script on its own, in a session of
+        // its own, so it outlives the program; the child ends at once. They
+        // keep none of the program's open files: the setup lock among them
+        // must go when the program ends.
+        close_range(3, ~0U, 0);
+        setsid();
+        if (fork() == 0) {
+            const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);
+            if (folder && chdir(folder->c_str()) != 0)
+                _exit(1);
+            PosixFileSystem files(drives);
+            winformats::RunScript(files, scriptPath, workingFolder,
+                                  [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return true;
+}
+
 }  // namespace
 
 ComInit PosixShell::CoInitialize()
@@ -94,7 +137,7 @@ bool PosixShell::Open(const std::string& file, int, const std::string& workingFo
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
-    if (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".bat") == 0)
+    if (file.size() > 4 && EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
         return StartScript(drives_, file, workingFolder);
     return false;
 }

@@ -1,6 +1,6 @@
 #include "platform/sys/FileSystem.h"
 
-#include <cctype>
+#include "platform/sys/AsciiCase.h"
 
 namespace sys {
 
@@ -22,8 +22,7 @@ bool MatchFrom(const std::string& name, size_t n, const std::string& pattern, si
         }
         if (n == name.size())
             return false;
-        if (c != '?' && std::tolower(static_cast<unsigned char>(c)) !=
-                            std::tolower(static_cast<unsigned char>(name[n])))
+        if (c != '?' && AsciiLower(c) != AsciiLower(name[n]))
             return false;
         ++n;
         ++p;

@@ -1,6 +1,7 @@
 #include "platform/vcl/IniText.h"
 
-#include <algorithm>
+#include "platform/sys/AsciiCase.h"
+
 #include <vector>
 
 namespace vcl {
@@ -40,11 +41,7 @@ std::string_view Trim(std::string_view s)
 
 bool SameName(std::string_view a, std::string_view b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    a = Trim(a);
-    b = Trim(b);
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
+    return sys::EqualsIgnoringCase(Trim(a), Trim(b));
 }
 
 // The name of a "[section]" line.

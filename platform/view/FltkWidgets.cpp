@@ -1,6 +1,6 @@
 #include "platform/view/FltkWidgets.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Round_Button.H>
@@ -13,7 +13,7 @@
 
 std::string Utf8(const std::string& ansi)
 {
-    return sys::posix::AnsiToUtf8(ansi);
+    return sys::winformats::AnsiToUtf8(ansi);
 }
 
 Picture DecodePicture(const std::string& pngBytes)
@@ -247,7 +247,7 @@ BrowseEditWidget::BrowseEditWidget(TLMDBrowseEdit& edit, int x, int y, Browse br
     input_.when(FL_WHEN_CHANGED);
     input_.callback([](Fl_Widget*, void* data) {
         auto* self = static_cast<BrowseEditWidget*>(data);
-        self->edit_.SetText(sys::posix::Utf8ToAnsi(self->input_.value()));
+        self->edit_.SetText(sys::winformats::Utf8ToAnsi(self->input_.value()));
     }, this);
     button_.labelsize(FlSize(edit.Font()));
     button_.clear_visible_focus();
@@ -261,7 +261,7 @@ BrowseEditWidget::BrowseEditWidget(TLMDBrowseEdit& edit, int x, int y, Browse br
 
 void BrowseEditWidget::Sync()
 {
-    if (edit_.Text() != sys::posix::Utf8ToAnsi(input_.value()))
+    if (edit_.Text() != sys::winformats::Utf8ToAnsi(input_.value()))
         input_.value(Utf8(edit_.Text()).c_str());
 }
 

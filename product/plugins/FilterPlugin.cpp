@@ -2,7 +2,7 @@
 // itself as a COM server does: HKEY_CLASSES_ROOT\CLSID\{its class} with a
 // friendly name, and InprocServer32 with its own path and "Both" threading.
 // PLUGIN_CLSID and PLUGIN_NAME come from the build.
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/HostRegistry.h"
 #include "product/plugins/PluginRegistry.h"
 
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-#include "platform/posix/RegistryStore.h"
+#include "platform/winformats/RegistryStore.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,10 +7,10 @@
 // loads cleanly into the same store.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    sys::posix::RegistryStore store;
+    sys::winformats::RegistryStore store;
     store.LoadText({reinterpret_cast<const char*>(data), size});
     const std::string text = store.ToText();
-    sys::posix::RegistryStore again;
+    sys::winformats::RegistryStore again;
     if (!again.LoadText(text) || again.ToText() != text)
         std::abort();
     return 0;

@@ -1,4 +1,4 @@
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/winformats/ShellLinkFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 // write and read back as the same link.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto link = sys::posix::ReadShellLink({reinterpret_cast<const char*>(data), size});
-    if (link && sys::posix::ReadShellLink(sys::posix::WriteShellLink(*link)) != link)
+    const auto link = sys::winformats::ReadShellLink({reinterpret_cast<const char*>(data), size});
+    if (link && sys::winformats::ReadShellLink(sys::winformats::WriteShellLink(*link)) != link)
         std::abort();
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "install/InstallFixture.h"
 
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/winformats/ShellLinkFile.h"
 #include "platform/vcl/IniFiles.h"
 
 #include <fstream>
@@ -89,7 +89,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
                           {"Uninstall", "setup.exe", "/u"}};
     EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).size(), std::size(links));
     for (const Link& link : links) {
-        const auto data = sys::posix::ReadShellLink(world.ReadFile(form->StartMenuFolder + link.name + ".LNK"));
+        const auto data = sys::winformats::ReadShellLink(world.ReadFile(form->StartMenuFolder + link.name + ".LNK"));
         ASSERT_TRUE(data) << link.name;
         const std::string target = destination + "\\" + link.target;
         EXPECT_EQ(data->path, target);

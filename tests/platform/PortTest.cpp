@@ -1,5 +1,6 @@
 // The contract of the system ports, met by the POSIX stand-in and by the
 // real Win32 system alike: the same tests run natively and under Wine.
+#include "platform/sys/AsciiCase.h"
 #include "support/Distribution.h"
 #include "support/PortWorld.h"
 #include "support/Process.h"
@@ -149,6 +150,22 @@ TEST(Wildcard, MatchesAsWindowsDoes)
     };
     for (const auto& [name, pattern, expected] : cases)
         EXPECT_EQ(sys::MatchesWildcard(name, pattern), expected) << name << " ~ " << pattern;
+}
+
+TEST(AsciiCase, FoldsTheAsciiLettersOnly)
+{
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"HKEY_Classes_Root", "hkey_classes_ROOT", true},
+        {"Orlisto.BAT", "orlisto.bat", true},
+        {"\xC9t\xE9", "\xE9t\xE9", false},  // ANSI letters beyond ASCII keep their case
+        {"[a]", "{a}", false},              // 32 apart, as the letters' cases, but no letters
+        {"@", "`", false},
+        {"ab", "a", false},
+        {"", "", true},
+    };
+    for (const auto& [a, b, expected] : cases)
+        EXPECT_EQ(sys::EqualsIgnoringCase(a, b), expected) << a << " = " << b;
+    EXPECT_EQ(sys::AsciiLower("C:\\Program Files\\\xC9T\xC9"), "c:\\program files\\\xC9t\xC9");
 }
 
 struct RegistryPort : ::testing::Test {

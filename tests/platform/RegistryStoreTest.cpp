@@ -1,4 +1,6 @@
-#include "platform/posix/RegistryStore.h"
+#include "platform/winformats/RegistryStore.h"
+
+#include "platform/posix/PosixFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace sys::posix {
+namespace sys::winformats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,6 +37,10 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    // The registry file is read and written through the file port, which
+    // names a host path through drive Z:.
+    bool Save(const RegistryStore& reg, const fs::path& file) { return reg.Save(files_, drives_.ToWindows(file)); }
+    bool Load(RegistryStore& reg, const fs::path& file) { return reg.Load(files_, drives_.ToWindows(file)); }
     size_t FilesInDir() const
     {
         return static_cast<size_t>(
@@ -42,6 +48,8 @@ protected:
     }
 
     fs::path dir_;
+    posix::DriveMap drives_{"/nonexistent-root"};
+    posix::PosixFileSystem files_{drives_};
 };
 
 // The association entries as the install writes them.
@@ -159,9 +167,9 @@ TEST_F(RegistryStoreTest, HostileNamesAndValuesSurviveSaveAndLoad)
     ASSERT_TRUE(reg.CreateKey(RegRoot::Users, "100%\\%%"));
 
     const fs::path file = dir_ / "registry.reg";
-    ASSERT_TRUE(reg.Save(file));
+    ASSERT_TRUE(Save(reg, file));
     RegistryStore loaded;
-    ASSERT_TRUE(loaded.Load(file));
+    ASSERT_TRUE(Load(loaded, file));
     EXPECT_EQ(loaded.ToText(), reg.ToText());
     EXPECT_EQ(loaded.SubKeyNames(RegRoot::CurrentUser, "Soft[ware]"),
               std::vector<std::string>{hostileKey});
@@ -175,9 +183,9 @@ TEST_F(RegistryStoreTest, HostileNamesAndValuesSurviveSaveAndLoad)
 TEST_F(RegistryStoreTest, MissingFileLoadsEmpty)
 {
     RegistryStore reg = Associated();
-    EXPECT_TRUE(reg.Load(dir_ / "none.reg"));
+    EXPECT_TRUE(Load(reg, dir_ / "none.reg"));
     EXPECT_TRUE(reg.SubKeyNames(kCr, "").empty());
-    EXPECT_FALSE(reg.Load(dir_));  // a folder can't be read
+    EXPECT_FALSE(Load(reg, dir_));  // a folder can't be read
 }
 
 TEST_F(RegistryStoreTest, DamagedLinesAreSkippedAndReported)
@@ -221,7 +229,7 @@ TEST_F(RegistryStoreTest, DamagedLinesAreSkippedAndReported)
 TEST_F(RegistryStoreTest, FailedSaveLeavesTheOldFileWhole)
 {
     const fs::path file = dir_ / "registry.reg";
-    ASSERT_TRUE(Associated().Save(file));
+    ASSERT_TRUE(Save(Associated(), file));
     const std::string before = Read(file);
 
     RegistryStore bigger = Associated();
@@ -234,7 +242,7 @@ TEST_F(RegistryStoreTest, FailedSaveLeavesTheOldFileWhole)
     small.rlim_cur = 1024;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = bigger.Save(file);
+    const bool saved = Save(bigger, file);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -242,16 +250,16 @@ TEST_F(RegistryStoreTest, FailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(Read(file), before);
     EXPECT_EQ(FilesInDir(), 1u);  // no new file left behind
 
-    EXPECT_FALSE(bigger.Save(dir_ / "missing" / "registry.reg"));
+    EXPECT_FALSE(Save(bigger, dir_ / "missing" / "registry.reg"));
     fs::create_directories(dir_ / "folder" / "inside");
-    EXPECT_FALSE(bigger.Save(dir_ / "folder"));  // can't replace a folder
+    EXPECT_FALSE(Save(bigger, dir_ / "folder"));  // can't replace a folder
     EXPECT_EQ(FilesInDir(), 2u);
 
-    ASSERT_TRUE(bigger.Save(file));
+    ASSERT_TRUE(Save(bigger, file));
     RegistryStore loaded;
-    ASSERT_TRUE(loaded.Load(file));
+    ASSERT_TRUE(Load(loaded, file));
     EXPECT_EQ(loaded.ToText(), bigger.ToText());
 }
 
 }  // namespace
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -1,10 +1,10 @@
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/winformats/ShellLinkFile.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace sys::posix {
+namespace sys::winformats {
 namespace {
 
 ShellLinkData UninstallLink()
@@ -193,4 +193,4 @@ TEST(ShellLinkFile, OverlongTextIsRefused)
 }
 
 }  // namespace
-}  // namespace sys::posix
+}  // namespace sys::winformats

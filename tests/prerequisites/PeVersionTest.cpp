@@ -1,4 +1,4 @@
-#include "platform/posix/PeVersion.h"
+#include "platform/winformats/PeVersion.h"
 #include "support/PeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using testpe::Put32;
 std::optional<uint64_t> Read(const std::string& bytes)
 {
     std::istringstream in(bytes);
-    return sys::posix::ReadPeFileVersion(in);
+    return sys::winformats::ReadPeFileVersion(in);
 }
 
 uint32_t Get32(const std::string& bytes, size_t offset)
@@ -76,7 +76,7 @@ TEST(PeVersion, ReadsAStreamThatAnEarlierReadLeftFailed)
     std::string more(image.size() + 1, '\0');
     in.read(more.data(), static_cast<std::streamsize>(more.size()));
     ASSERT_TRUE(in.eof() && in.fail());
-    EXPECT_EQ(sys::posix::ReadPeFileVersion(in), Packed({9, 0, 0, 904}));
+    EXPECT_EQ(sys::winformats::ReadPeFileVersion(in), Packed({9, 0, 0, 904}));
 }
 
 TEST(PeVersion, FilesWithoutAVersionResourceHaveNoVersion)

@@ -1,7 +1,7 @@
 // The filter plug-ins register themselves through the registry functions of
 // the program that loads them. This test program is that host: it exports
 // OrlRegSetString and OrlRegDeleteTree over a small in-memory registry.
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/HostRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // A program that exports no registry functions: the plug-ins cannot register.
-#include "product/plugins/HostRegistry.h"
+#include "platform/sys/HostRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Win32 services: the registry read back value by value, the shell's .lnk
 // files parsed, the plug-ins' own registration, and the self-removal script
 // run by the system's command interpreter.
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/winformats/ShellLinkFile.h"
 #include "platform/view/HeadlessView.h"
 #include "platform/win32/WinPlatform.h"
 #include "shell/Unit1.h"
@@ -229,7 +229,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
                                     {"Readme", "readme.txt", ""},
                                     {"Uninstall", "setup.exe", "/u"}};
     for (const auto& [name, target, arguments] : links) {
-        const auto link = sys::posix::ReadShellLink(ReadBytes(startMenu + name + ".LNK"));
+        const auto link = sys::winformats::ReadShellLink(ReadBytes(startMenu + name + ".LNK"));
         ASSERT_TRUE(link) << name;
         EXPECT_EQ(link->path, destination + "\\" + target) << name;
         EXPECT_EQ(link->description, name);

@@ -1,17 +1,14 @@
-#include "platform/posix/RegistryStore.h"
+#include "platform/winformats/RegistryStore.h"
 
-#include "platform/posix/RegistryText.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/sys/AsciiCase.h"
+#include "platform/winformats/RegistryText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>  // rename
+#include <istream>
+#include <iterator>
 #include <utility>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -20,7 +17,7 @@ constexpr size_t kMaxDepth = 512;
 template <class Items> auto Named(Items& items, std::string_view name)
 {
     return std::find_if(items.begin(), items.end(),
-                        [&](const auto& item) { return regtext::SameName(item.name, name); });
+                        [&](const auto& item) { return EqualsIgnoringCase(item.name, name); });
 }
 
 // The names of a key path; nullopt when one is empty or the path too deep.
@@ -215,51 +212,20 @@ bool RegistryStore::LoadText(std::string_view text)
     return clean;
 }
 
-bool RegistryStore::Load(const std::filesystem::path& file)
+bool RegistryStore::Load(FileSystem& files, const std::string& path)
 {
     *this = RegistryStore();
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return LoadText(text);
-}
-
-bool RegistryStore::Save(const std::filesystem::path& file) const
-{
-    const std::string text = ToText();
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), file.c_str()) == 0)
+    if (!files.Exists(path))
         return true;
-    unlink(temp.c_str());
-    return false;
+    const auto in = files.OpenRead(path);
+    if (!in)
+        return false;
+    return LoadText(std::string(std::istreambuf_iterator<char>(*in), {}));
 }
 
-}  // namespace sys::posix
+bool RegistryStore::Save(FileSystem& files, const std::string& path) const
+{
+    return files.ReplaceAtomically(path, ToText());
+}
+
+}  // namespace sys::winformats

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/RegistryStore.h"
+#include "platform/winformats/RegistryStore.h"
 
 #include <optional>
 #include <string>
@@ -10,10 +10,7 @@
 // The lines of the registry store's REGEDIT4 text. Any byte may appear in
 // names and values: quoted texts escape \\, \" and control bytes (\xHH); key
 // names escape control bytes and '%' as %HH.
-namespace sys::posix::regtext {
-
-// Registry names match without regard to ASCII case.
-bool SameName(std::string_view a, std::string_view b);
+namespace sys::winformats::regtext {
 
 std::string_view RootName(RegRoot root);
 std::string EscapeKeyName(std::string_view name);
@@ -28,4 +25,4 @@ struct KeyLine {
 std::optional<KeyLine> ParseKeyLine(std::string_view line);
 std::optional<std::pair<std::string, RegValue>> ParseValueLine(std::string_view line);
 
-}  // namespace sys::posix::regtext
+}  // namespace sys::winformats::regtext

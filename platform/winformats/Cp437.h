@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 // The stand-in's OEM code page, in which its command interpreter reads batch
 // scripts: code page 437, the OEM code page beside Windows-1252. Bytes below
@@ -17,4 +17,4 @@ std::optional<std::string> AnsiToOem(std::string_view text);
 // Code page 437 text in ANSI; a character without an ANSI byte becomes '?'.
 std::string OemToAnsi(std::string_view text);
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

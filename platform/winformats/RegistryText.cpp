@@ -1,10 +1,12 @@
-#include "platform/posix/RegistryText.h"
+#include "platform/winformats/RegistryText.h"
+
+#include "platform/sys/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace sys::posix::regtext {
+namespace sys::winformats::regtext {
 
 namespace {
 
@@ -175,15 +177,6 @@ std::optional<RegValue> ParseData(std::string_view d)
 
 }  // namespace
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::string_view RootName(RegRoot root)
 {
     return kRootNames[static_cast<size_t>(root)];
@@ -211,7 +204,7 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line)
     const std::string_view inner = line.substr(1, line.size() - 2);
     const size_t slash = inner.find('\\');
     const auto root = std::find_if(kRootNames.begin(), kRootNames.end(), [&](std::string_view r) {
-        return SameName(r, inner.substr(0, slash));
+        return EqualsIgnoringCase(r, inner.substr(0, slash));
     });
     if (root == kRootNames.end())
         return std::nullopt;
@@ -248,4 +241,4 @@ std::optional<std::pair<std::string, RegValue>> ParseValueLine(std::string_view 
     return std::pair{std::move(*name), std::move(*value)};
 }
 
-}  // namespace sys::posix::regtext
+}  // namespace sys::winformats::regtext

@@ -1,19 +1,16 @@
-#include "platform/posix/ScriptRunner.h"
+#include "platform/winformats/ScriptRunner.h"
 
-#include "platform/posix/Cp437.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/sys/AsciiCase.h"
+#include "platform/winformats/Cp437.h"
 
-#include <chrono>
+#include <cctype>
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <sstream>
-#include <strings.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -33,7 +30,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Is(const std::string& word, const char* expected)
 {
-    return strcasecmp(word.c_str(), expected) == 0;
+    return EqualsIgnoringCase(word, expected);
 }
 
 // Splits off the first word, or the first quoted text without its quotes.
@@ -106,7 +103,7 @@ private:
             } else if (!rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '*')) {
                 i += 1;  // the script's arguments: none
             } else if (const size_t close = rest.find('%'); close != std::string::npos) {
-                const auto found = variables_.find(Lower(rest.substr(0, close)));
+                const auto found = variables_.find(AsciiLower(rest.substr(0, close)));
                 out += found == variables_.end() ? "" : found->second;
                 i += close + 1;
             }
@@ -128,13 +125,6 @@ private:
                 commands.back() += c;
         }
         return commands;
-    }
-
-    static std::string Lower(std::string text)
-    {
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
     }
 
     // A path from the current folder when it names neither a drive nor a root.
@@ -207,7 +197,7 @@ private:
             return;
         bool add = arithmetic && equals > 0 && rest[equals - 1] == '+';
         std::string name = rest.substr(0, add ? equals - 1 : equals);
-        name = Lower(TakeWord(name));
+        name = AsciiLower(TakeWord(name));
         const std::string value = rest.substr(equals + 1);
         if (!arithmetic)
             variables_[name] = value;
@@ -262,32 +252,4 @@ void RunScript(FileSystem& files, const std::string& scriptPath, const std::stri
     Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(OemToAnsi(text.str())));
 }
 
-bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder)
-{
-    if (!PosixFileSystem(drives).FileExists(scriptPath))
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // The grandchild carries out the script on its own, in a session of
-        // its own, so it outlives the program; the child ends at once. They
-        // keep none of the program's open files: the setup lock among them
-        // must go when the program ends.
-        close_range(3, ~0U, 0);
-        setsid();
-        if (fork() == 0) {
-            const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);
-            if (folder && chdir(folder->c_str()) != 0)
-                _exit(1);
-            PosixFileSystem files(drives);
-            RunScript(files, scriptPath, workingFolder, [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
-        }
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return true;
-}
-
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -1,10 +1,10 @@
-#include "platform/posix/PeVersion.h"
+#include "platform/winformats/PeVersion.h"
 
 #include <array>
 #include <istream>
 #include <vector>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -208,4 +208,4 @@ std::optional<uint64_t> ReadPeFileVersion(std::istream& file)
     return PeFile(file).Version();
 }
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

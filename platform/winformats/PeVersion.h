@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <optional>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 // The file version of a Windows PE file (PE32 or PE32+) from its version
 // resource: dwFileVersionMS of the fixed file information in the upper and
@@ -13,4 +13,4 @@ namespace sys::posix {
 // reads only; the stream's position and state afterwards are unspecified.
 std::optional<uint64_t> ReadPeFileVersion(std::istream& file);
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

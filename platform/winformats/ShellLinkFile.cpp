@@ -1,12 +1,12 @@
-#include "platform/posix/ShellLinkFile.h"
+#include "platform/winformats/ShellLinkFile.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::optional<ShellLinkData> ReadShellLink(std::string_view bytes)
     }
 }
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

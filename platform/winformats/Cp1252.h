@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 // The stand-in's ANSI code page is Windows-1252, the code page of Western
 // Windows systems. Bytes 0x80-0x9F map to its characters (the five it leaves
@@ -23,4 +23,4 @@ std::string Utf16ToAnsi(std::u16string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -1,26 +1,21 @@
 #pragma once
 
-#include "platform/posix/DriveMap.h"
 #include "platform/sys/FileSystem.h"
 
 #include <functional>
 #include <string>
 
-namespace sys::posix {
+namespace sys::winformats {
 
-// The stand-in's command interpreter for batch scripts, as far as the setup
-// program's scripts need it: labels, goto, set and set /a, if [not] exist,
-// if with a number comparison, del, rmdir, cd, "ping -n N" as a pause of
-// N - 1 seconds, "start ... cmd /c "commands"" (carried out at once), and
+// A command interpreter for batch scripts over the file port, as far as the
+// setup program's scripts need it: labels, goto, set and set /a, if [not]
+// exist, if with a number comparison, del, rmdir, cd, "ping -n N" as a pause
+// of N - 1 seconds, "start ... cmd /c "commands"" (carried out at once), and
 // commands joined with "&". Any other line is passed over, as the real
 // interpreter passes over a failing command. Like the real one it reads the
 // script in its OEM code page (437) and expands percent signs: %% is one
 // percent sign, %name% a variable (empty when unset), %~f0 and %~dp0 the
 // script's path and folder; a lone percent sign is dropped.
-
-// Carries out the script at a Windows path in a detached process whose
-// current folder is workingFolder (a Windows path; empty: this process's).
-bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder);
 
 // Carries out the script in this process, relative paths taken from
 // workingFolder (empty: from the process's current folder); pause waits the
@@ -28,4 +23,4 @@ bool StartScript(const DriveMap& drives, const std::string& scriptPath, const st
 void RunScript(FileSystem& files, const std::string& scriptPath, const std::string& workingFolder,
                const std::function<void(int)>& pause);
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -1,8 +1,8 @@
-#include "platform/posix/Cp437.h"
+#include "platform/winformats/Cp437.h"
 
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string OemToAnsi(std::string_view text)
     return ansi;
 }
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 // The fields of a shell link that IShellLinkA sets. Texts are ANSI text
 // (Windows-1252); an empty text means the field is absent.
@@ -36,4 +36,4 @@ std::string WriteShellLink(const ShellLinkData& link);
 // input gives nullopt.
 std::optional<ShellLinkData> ReadShellLink(std::string_view bytes);
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

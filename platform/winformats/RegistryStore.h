@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/sys/FileSystem.h"
 #include "platform/sys/Registry.h"
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace sys::posix {
+namespace sys::winformats {
 
 enum class RegRoot { ClassesRoot, CurrentUser, LocalMachine, Users };
 
@@ -44,12 +44,12 @@ public:
     std::string ToText() const;
     bool LoadText(std::string_view text);
 
-    // A missing file loads as an empty store (true); a file that can't be read
-    // gives an empty store and false; a damaged one as LoadText.
-    bool Load(const std::filesystem::path& file);
-    // Writes a new file beside the old one, flushes it to disk and renames it
-    // over the old one, so the old file stays whole when anything fails.
-    bool Save(const std::filesystem::path& file) const;
+    // The text in a file, read and written through the file system port. A
+    // missing file loads as an empty store (true); a file that can't be read
+    // gives an empty store and false; a damaged one as LoadText. Saving
+    // replaces the file atomically, so the old one stays whole when it fails.
+    bool Load(FileSystem& files, const std::string& path);
+    bool Save(FileSystem& files, const std::string& path) const;
 
 private:
     struct NamedValue {
@@ -68,4 +68,4 @@ private:
     std::array<Key, 4> roots_;
 };
 
-}  // namespace sys::posix
+}  // namespace sys::winformats

@@ -1,6 +1,6 @@
-#include "platform/posix/Cp1252.h"
+#include "platform/winformats/Cp1252.h"
 
-namespace sys::posix {
+namespace sys::winformats {
 
 namespace {
 constexpr char16_t kCp1252High[32] = {
@@ -81,4 +81,4 @@ std::string Utf8ToAnsi(std::string_view text)
     return ansi;
 }
 
-}  // namespace sys::posix
+}  // namespace sys::winformats
