@@ -2,9 +2,9 @@
 // else from the file versions of DirectX libraries in the system folder.
 #include "prerequisites/DirectXVersion.h"
 
+#include "platform/sys/AsciiCase.h"
 #include "shell/Unit1.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -70,7 +70,7 @@ int32_t TForm1::DetectDirectXVersion(uint32_t* version, char* text, int size)
     if (QueryDxDiagVersion(&major, &minor, &letter) < 0 && ProbeLibraryVersions(&major, &minor, &letter) < 0)
         return kResultFail;
 
-    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    letter = sys::AsciiLower(letter);
     const uint32_t letterValue = letter >= 'a' && letter <= 'z' ? static_cast<uint32_t>(letter - 'a' + 1) : 0;
     Put(version, (((major << 8) + minor) << 8) + letterValue);
     if (text != nullptr && size > 0) {

@@ -1,8 +1,8 @@
 #include "platform/view/HeadlessView.h"
 
+#include "platform/sys/AsciiCase.h"
 #include "platform/vcl/Forms.h"
 
-#include <cctype>
 #include <iostream>
 
 void HeadlessView::Changed(TControl& control)
@@ -45,7 +45,7 @@ T* FindFirst(TControl& control, const Test& test)
 int ItemByLetter(const TRadioGroup& group, char letter)
 {
     for (size_t i = 0; i < group.Items.size(); ++i)
-        if (!group.Items[i].empty() && std::tolower(static_cast<unsigned char>(group.Items[i][0])) == letter)
+        if (!group.Items[i].empty() && sys::AsciiLower(group.Items[i][0]) == letter)
             return static_cast<int>(i);
     return -1;
 }
@@ -97,9 +97,7 @@ void HeadlessView::Run(TForm& form)
             letters += (letters.empty() ? "" : "/") + item.substr(0, 1);
             items += (items.empty() ? "" : "/") + item;
         }
-        for (char& c : letters)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        prompt += ", " + letters + " = " + toTerminal_(items);
+        prompt += ", " + sys::AsciiLower(letters) + " = " + toTerminal_(items);
     }
     if (path != nullptr)
         prompt += ", d PATH = destination";

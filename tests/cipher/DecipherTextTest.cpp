@@ -1,11 +1,11 @@
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
+#include "platform/sys/AsciiCase.h"
 #include "tools/Secrets.h"
 #include "tools/Texts.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -26,12 +26,6 @@ struct Case {
     std::string expected;
 };
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Spread(const std::string& hex)
 {
@@ -49,7 +43,7 @@ std::string FlipDigit(std::string hex, size_t at)
 
 const Case kCases[] = {
     {"as the tool writes it", [](const std::string& hex) { return hex; }, kPlain},
-    {"lower-case digits", [](const std::string& hex) { return Lower(hex); }, kPlain},
+    {"lower-case digits", [](const std::string& hex) { return sys::AsciiLower(hex); }, kPlain},
     {"blanks and line breaks between digits", Spread, kPlain},
     {"a last odd digit is dropped", [](const std::string& hex) { return hex + "7"; }, kPlain},
     {"padded with blanks to 1023 characters", [](const std::string& hex) { return hex + std::string(1023 - hex.size(), ' '); }, kPlain},

@@ -1,5 +1,7 @@
 #include "install/InstallFixture.h"
 
+#include "platform/sys/AsciiCase.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,9 +55,7 @@ TEST_F(Containers, TargetKindsChooseTheFolder)
 
 TEST_F(Containers, LowerCaseDigestAndEmptyContentAreAccepted)
 {
-    std::string digest = Md5Hex("content");
-    for (char& c : digest)
-        c = static_cast<char>(std::tolower(c));
+    const std::string digest = sys::AsciiLower(Md5Hex("content"));
     EXPECT_TRUE(Unpack(EncipherContainer(PlainContainer(0, "a.txt", digest, "content"), kPassphrase)));
     EXPECT_EQ(Read("a.txt"), "content");
 

@@ -1,7 +1,7 @@
 #include "support/PeReader.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/sys/AsciiCase.h"
+
 #include <vector>
 
 namespace testpe {
@@ -69,11 +69,6 @@ private:
     std::vector<Section> sections_;
 };
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 bool ReadImports(const Image& image, uint32_t rva, PeFacts& facts)
 {
@@ -88,7 +83,7 @@ bool ReadImports(const Image& image, uint32_t rva, PeFacts& facts)
         const auto name = image.String(nameRva);
         if (!name)
             return false;
-        facts.imports.insert(Lower(*name));
+        facts.imports.insert(sys::AsciiLower(*name));
     }
 }
 
