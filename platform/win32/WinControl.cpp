@@ -9,6 +9,9 @@ std::string WindowText(HWND window)
     return text;
 }
 
+namespace {
+
+// A child's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND child)
 {
     RECT rect;
@@ -16,6 +19,8 @@ RECT RectInParent(HWND child)
     MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
+
+}  // namespace
 
 HWND WinControl::Create(HWND parent)
 {

@@ -89,6 +89,5 @@ private:
     Look look_{};
 };
 
+// The text a window shows now.
 std::string WindowText(HWND window);
-// A child's rectangle in its parent's client coordinates.
-RECT RectInParent(HWND child);
