@@ -1,25 +1,24 @@
 #pragma once
 
-#include "platform/vcl/Graphics.h"
 #include "platform/vcl/View.h"
+#include "platform/win32/WinControl.h"
+#include "platform/win32/WinGdiCache.h"
 
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 class TControl;
 class TForm;
 
-// The window in native Win32 controls: a top-level window for the form,
-// custom-painted windows for the picture panels, logos and the gauge,
-// owner-drawn statics for the labels, and the system's button and edit
-// controls for the rest. Every control is created when the loop starts; a
-// change of the model updates its window at once, so the gauge repaints while
-// the install keeps the thread busy.
-class WinView : public View {
+// The window in native Win32 controls, one WinControl for each control of
+// the form. Every control is created when the loop starts; a change of the
+// model updates its windows at once, so the gauge repaints while the install
+// keeps the thread busy.
+class WinView : public View, private WindowMaker {
 public:
     explicit WinView(HINSTANCE instance);
     ~WinView() override;
@@ -31,53 +30,21 @@ public:
     void Run(TForm& form) override;
 
 private:
-    // What a window stands for: a control, or one item of a radio group, or
-    // the browse button of a browse edit.
-    struct Part {
-        TControl* control;
-        int item = -1;
-        bool browse = false;
-    };
-
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The control a window belongs to, or null.
+    WinControl* Owner(HWND window) const;
 
     void Create(TControl& control, HWND parent);
-    HWND CreateChild(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left,
-                     int top, int width, int height, const Part& part);
-    void Update(TControl& control);
-    void SizeLabel(TControl& control, HWND window);
-    void Paint(HWND window, TControl& control);
-    void PaintGauge(HDC dc, const RECT& area, TControl& control);
-    void DrawLabel(const DRAWITEMSTRUCT& item, TControl& control);
-    void DrawButton(const DRAWITEMSTRUCT& item, TControl& control);
-    HBRUSH ColorControl(HDC dc, HWND child);
-    void Command(HWND child, int code);
-    void BrowseForFolder(TControl& edit);
-
-    HFONT Font(const TFont& font);
-    HBRUSH Brush(COLORREF color);
-    HBITMAP Picture(int index);
+    std::unique_ptr<WinControl> MakeControl(TControl& control);
+    HWND MakeWindow(WinControl& owner, const char* windowClass, const std::string& text, DWORD style, HWND parent,
+                    int left, int top, int width, int height) override;
 
     HINSTANCE instance_;
+    GdiCache gdi_;
     TForm* form_ = nullptr;
     HWND main_ = nullptr;
-    // What a control's windows show now, so that a change repaints only what
-    // changed (the page switch sets every panel's visibility).
-    struct Look {
-        bool visible;
-        std::string text;
-        TColor color, fontColor;
-        bool bold, underline;
-        int item, progress, max;
-        bool operator==(const Look&) const = default;
-    };
-    static Look LookOf(TControl& control);
-
-    std::map<TControl*, std::vector<HWND>> windows_;  // the control's window first
-    std::map<TControl*, Look> looks_;
-    std::map<HWND, Part> parts_;
-    std::map<std::tuple<std::string, int, bool, bool>, HFONT> fonts_;
-    std::map<COLORREF, HBRUSH> brushes_;
-    std::map<int, HBITMAP> pictures_;
+    std::vector<std::unique_ptr<WinControl>> controls_;  // the form's first
+    std::map<TControl*, WinControl*> byModel_;
+    std::map<HWND, WinControl*> owners_;
 };

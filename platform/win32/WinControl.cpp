@@ -1,0 +1,108 @@
+#include "platform/win32/WinControl.h"
+
+#include "platform/vcl/Controls.h"
+
+std::string WindowText(HWND window)
+{
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+namespace {
+
+// A child's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND child)
+{
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+}  // namespace
+
+HWND WinControl::Create(HWND parent)
+{
+    MakeWindows(parent);
+    look_ = LookNow();
+    Update();
+    return windows_.front();
+}
+
+void WinControl::MakeWindows(HWND parent)
+{
+    const DWORD visible = control_.Visible() ? WS_VISIBLE : 0;
+    AddWindow(kSelfPaintedClass, control_.Caption(), visible, parent, control_.Left(), control_.Top(),
+              control_.Width(), control_.Height());
+}
+
+HWND WinControl::AddWindow(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left,
+                           int top, int width, int height)
+{
+    HWND window = maker_.MakeWindow(*this, windowClass, text, style, parent, left, top, width, height);
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_.Font(control_.Font())), FALSE);
+    windows_.push_back(window);
+    return window;
+}
+
+WinControl::Look WinControl::LookNow() const
+{
+    const TFont& font = control_.Font();
+    return {control_.Visible(), ShownText(), control_.Color(), font.Color, font.Bold, font.Underline, -1, 0, 0};
+}
+
+const std::string& WinControl::ShownText() const
+{
+    return control_.Caption();
+}
+
+void WinControl::Refresh()
+{
+    const Look now = LookNow();
+    if (now == look_)
+        return;
+    look_ = now;
+    Update();
+}
+
+void WinControl::Update()
+{
+    HWND window = windows_.front();
+    const RECT before = RectInParent(window);
+    const std::string& text = ShownText();
+    if (WindowText(window) != text)
+        SetWindowTextA(window, text.c_str());
+    Sync();
+    for (HWND part : windows_)
+        ShowWindow(part, control_.Visible() ? SW_SHOWNA : SW_HIDE);
+    Repaint(before);
+    // The install runs on this thread without returning to the loop: paint now.
+    RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+}
+
+// Transparent labels show their parent through: the parent repaints the
+// area first, then the controls on it.
+void WinControl::Repaint(const RECT& before)
+{
+    RECT area = RectInParent(windows_.front());
+    for (HWND part : windows_) {
+        RECT rect = RectInParent(part);
+        UnionRect(&area, &area, &rect);
+    }
+    UnionRect(&area, &area, &before);
+    RedrawWindow(GetParent(windows_.front()), &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void WinControl::Paint(HDC dc, const RECT& client)
+{
+    FillRect(dc, &client, gdi_.Brush(static_cast<COLORREF>(control_.Color())));
+}
+
+HBRUSH WinControl::Color(HDC dc, HWND)
+{
+    SetTextColor(dc, static_cast<COLORREF>(control_.Font().Color));
+    SetBkColor(dc, static_cast<COLORREF>(control_.Color()));
+    return gdi_.Brush(static_cast<COLORREF>(control_.Color()));
+}

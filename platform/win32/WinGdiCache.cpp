@@ -1,0 +1,32 @@
+#include "platform/win32/WinGdiCache.h"
+
+#include "platform/win32/resources/Resources.h"
+
+HFONT GdiCache::Font(const TFont& font)
+{
+    auto& cached = fonts_[std::make_tuple(font.Name, font.Height, font.Bold, font.Underline)];
+    if (!cached)
+        cached.reset(CreateFontA(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, font.Underline, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
+    return cached.get();
+}
+
+HBRUSH GdiCache::Brush(COLORREF color)
+{
+    auto& cached = brushes_[color];
+    if (!cached)
+        cached.reset(CreateSolidBrush(color));
+    return cached.get();
+}
+
+HBITMAP GdiCache::Picture(int index)
+{
+    if (index < 0)
+        return nullptr;
+    auto& cached = pictures_[index];
+    if (!cached)
+        cached.reset(static_cast<HBITMAP>(LoadImageA(instance_, MAKEINTRESOURCEA(ORLISTO_FIRST_PICTURE + index),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    return cached.get();
+}
