@@ -32,7 +32,7 @@ const UnzApi* LoadApi()
     using GetApi = const UnzApi* (*)();
 #ifdef _WIN32
     HMODULE library = LoadLibraryA(ORLISTO_UNZDLL_PATH);
-    auto get = library != nullptr ? reinterpret_cast<GetApi>(GetProcAddress(library, "UnzGetApi")) : nullptr;
+    auto get = library != nullptr ? reinterpret_cast<GetApi>(reinterpret_cast<void*>(GetProcAddress(library, "UnzGetApi"))) : nullptr;
 #else
     void* library = dlopen(ORLISTO_UNZDLL_PATH, RTLD_NOW | RTLD_LOCAL);
     auto get = library != nullptr ? reinterpret_cast<GetApi>(dlsym(library, "UnzGetApi")) : nullptr;
@@ -374,7 +374,9 @@ TEST_F(UnzDllTest, DamagedStoredAesMembersFailAsInLibzip)
         ASSERT_NE(Open(path), nullptr) << error_;
         Sink sink;
         EXPECT_EQ(Extract(0, c.password, sink), -1);
-        if (c.message != nullptr) EXPECT_EQ(error_, c.message);
+        if (c.message != nullptr) {
+            EXPECT_EQ(error_, c.message);
+        }
         EXPECT_EQ(error_, MessageFor(LibzipRead(path, c.password).first));
     }
 }

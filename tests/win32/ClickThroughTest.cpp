@@ -565,7 +565,8 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         wizard.Shoot("9-uninstall-orlisto-running");
         Wizard::AnswerOk(box);
         ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
-        EXPECT_TRUE(wizard.Shows(kUninstall));
+        // Still the uninstall page once the box has gone (Wine may take a moment to show it again).
+        EXPECT_TRUE(wizard.WaitForPage(kUninstall, 10s));
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(wizard.Control("Uninstall")) != FALSE; }));
         for (const char* name : {"orlisto.exe", "orlisto.cfg", "plugin\\orlfilter2.ax"})
             EXPECT_TRUE(Exists(installed + name)) << name;
