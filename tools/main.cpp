@@ -2,6 +2,7 @@
 // and builds the password-protected install archive from the product files.
 #include "platform/sys/ReplaceByRename.h"
 #include "tools/Archive.h"
+#include "tools/Checksums.h"
 #include "tools/CommandLine.h"
 #include "tools/Progress.h"
 #include "tools/Secrets.h"
@@ -45,9 +46,14 @@ const char kUsage[] =
     "      members are encrypted with AES-256 when this libzip can, else PKWARE.\n"
     "  list ARCHIVE\n"
     "      List the members of an archive with their sizes and encryption.\n"
-    "  verify --secrets FILE ARCHIVE\n"
+    "  checksums FOLDER\n"
+    "      Write FOLDER/SHA256SUMS: the SHA-256 of every file of the distribution\n"
+    "      folder (sha256sum -c SHA256SUMS checks it).\n"
+    "  verify --secrets FILE ARCHIVE|FOLDER\n"
     "      Check every member: archive password, container passphrase and MAC,\n"
     "      header, MD5 of the content; and that no container of the install is missing.\n"
+    "      For a distribution folder, first check its files against its SHA256SUMS\n"
+    "      (none missing, changed or unlisted), then its orlinst.ilb.\n"
     "  help\n"
     "      Show this text.\n"
     "\n"
@@ -68,21 +74,32 @@ int Encipher(const Arguments& args)
     return 0;
 }
 
-int Texts(const Arguments& args)
+// Writes a whole file; a failed run leaves no half file.
+void WriteReplacing(const fs::path& output, const std::string& text)
 {
-    args.Positional(0);
-    const Secrets secrets = ReadSecrets(args.Required("secrets"));
-    const fs::path output = args.Required("output");
-    const std::string source = MakeEncipheredTextsSource(secrets);
-    // A failed run leaves no half file.
-    const bool written = sys::ReplaceByRename(output, [&source](const fs::path& partial) {
+    const bool written = sys::ReplaceByRename(output, [&text](const fs::path& partial) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << source;
+        out << text;
         out.close();
         return !out.fail();
     });
     if (!written)
         throw std::runtime_error("cannot write " + output.string());
+}
+
+int Texts(const Arguments& args)
+{
+    args.Positional(0);
+    const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    WriteReplacing(args.Required("output"), MakeEncipheredTextsSource(secrets));
+    return 0;
+}
+
+int Checksums(const Arguments& args)
+{
+    const fs::path folder = args.Positional(1)[0];
+    WriteReplacing(folder / kChecksumListName, ChecksumListText(folder));
+    std::cerr << "orlpack: wrote " << (folder / kChecksumListName).string() << '\n';
     return 0;
 }
 
@@ -163,12 +180,26 @@ int List(const Arguments& args)
     return 0;
 }
 
+// Checks a distribution folder's files against its checksum list; the number of problems.
+size_t VerifyFolder(const fs::path& folder)
+{
+    const ChecksumCheck check = CheckChecksumList(folder);
+    for (const std::string& name : check.sound)
+        std::cout << "ok    " << name << " (SHA-256 as listed)\n";
+    for (const std::string& problem : check.problems)
+        std::cout << "FAIL  " << problem << '\n';
+    return check.problems.size();
+}
+
 int Verify(const Arguments& args)
 {
-    const fs::path archive = args.Positional(1)[0];
+    const fs::path given = args.Positional(1)[0];
     const Secrets secrets = ReadSecrets(args.Required("secrets"));
+    const bool folder = fs::is_directory(given);
+    const fs::path archive = folder ? given / "orlinst.ilb" : given;
+    size_t problems = folder ? VerifyFolder(given) : 0;
     const ArchiveCheck check = VerifyArchive(archive, secrets.archivePassword, secrets.containerPassphrase);
-    size_t problems = check.missing.size();
+    problems += check.missing.size();
     for (const MemberCheck& m : check.members) {
         if (m.problem.empty())
             std::cout << "ok    " << std::left << std::setw(20) << m.name << " kind " << std::setw(3) << m.content.kind
@@ -181,10 +212,10 @@ int Verify(const Arguments& args)
     for (const std::string& base : check.missing)
         std::cout << "FAIL  " << base << ".cry: missing; the setup program unpacks it\n";
     if (problems == 0) {
-        std::cout << archive.string() << ": " << check.members.size() << " members verified\n";
+        std::cout << given.string() << ": " << check.members.size() << " members verified\n";
         return 0;
     }
-    std::cerr << "orlpack: " << archive.string() << ": " << problems << " problem" << (problems == 1 ? "" : "s") << '\n';
+    std::cerr << "orlpack: " << given.string() << ": " << problems << " problem" << (problems == 1 ? "" : "s") << '\n';
     return kFailed;
 }
 
@@ -198,6 +229,8 @@ int Run(const std::string& command, const std::vector<std::string>& rest)
         return Container(Arguments(rest, {"secrets", "kind", "name"}));
     if (command == "archive")
         return Archive(Arguments(rest, {"secrets", "manifest", "products", "encryption"}));
+    if (command == "checksums")
+        return Checksums(Arguments(rest, {}));
     if (command == "list")
         return List(Arguments(rest, {}));
     if (command == "verify")

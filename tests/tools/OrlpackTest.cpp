@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -150,6 +151,54 @@ TEST_F(OrlpackTest, ArchiveListsAndVerifies)
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_NE(wrong.out.find("FAIL  license.cry: it does not open with the archive password"), std::string::npos);
     EXPECT_NE(wrong.err.find("17 problems"), std::string::npos);
+}
+
+TEST_F(OrlpackTest, DistributionFolderVerifiesAgainstItsChecksumList)
+{
+    namespace fs = std::filesystem;
+    const std::string secrets = Secrets();
+    const fs::path pristine = dir / "pristine", dist = dir / "dist";
+    fs::create_directory(pristine);
+    ASSERT_EQ(Run({"archive", "--secrets", secrets, "--manifest", Manifest(), (pristine / "orlinst.ilb").string()}).exitCode, 0);
+    Write("pristine/setup.exe", "MZ setup");
+    Write("pristine/UnzDll.dll", "MZ unzip");
+    const Result listed = Run({"checksums", pristine.string()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    // The list is the one sha256sum writes and checks.
+    EXPECT_EQ(std::system(("cd " + Quote(pristine.string()) + " && sha256sum --quiet --strict -c SHA256SUMS").c_str()), 0);
+    const Result sound = Run({"verify", "--secrets", secrets, pristine.string()});
+    EXPECT_EQ(sound.exitCode, 0) << sound.out << sound.err;
+    EXPECT_NE(sound.out.find("ok    setup.exe (SHA-256 as listed)"), std::string::npos) << sound.out;
+    EXPECT_NE(sound.out.find("17 members verified"), std::string::npos) << sound.out;
+
+    const std::string list = Read(pristine / "SHA256SUMS");
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* message;
+    } cases[] = {
+        {"a changed file", [&] { Write("dist/setup.exe", "MZ setuP"); }, "FAIL  setup.exe: its SHA-256 differs from the list's"},
+        {"a missing file", [&] { fs::remove(dist / "UnzDll.dll"); }, "FAIL  UnzDll.dll: listed, but not in the folder"},
+        {"an unlisted file", [&] { Write("dist/extra.dll", "x"); }, "FAIL  extra.dll: in the folder, but not in the list"},
+        {"a name outside the folder",
+         [&] { Write("dist/SHA256SUMS", list + std::string(64, '0') + "  ../secrets.ini\n"); },
+         "FAIL  ../secrets.ini: the listed name \"../secrets.ini\" holds '/'"},
+        {"a damaged archive", [&] { Write("dist/orlinst.ilb", "PK not an archive"); }, "cannot open archive"},
+        {"a malformed list", [&] { Write("dist/SHA256SUMS", "abc  setup.exe\n"); }, "line 1 is not \"<SHA-256>  <file name>\""},
+        {"no list", [&] { fs::remove(dist / "SHA256SUMS"); }, "cannot read the checksum list"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dist);
+        fs::copy(pristine, dist);
+        c.damage();
+        const Result r = Run({"verify", "--secrets", secrets, dist.string()});
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.what << ": " << r.out << r.err;
+    }
+
+    // The build's own distribution carries its list.
+    const Result built = Run({"verify", "--secrets", ORLISTO_SECRETS_FILE, ORLISTO_DIST_DIR});
+    EXPECT_EQ(built.exitCode, 0) << built.out << built.err;
 }
 
 TEST_F(OrlpackTest, ErrorsAreNamedAndFail)
