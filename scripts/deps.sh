@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libgtest-dev clang libclang-rt-dev
-          libfltk1.3-dev libpng-dev libx11-dev libxfixes-dev xvfb xdotool)
+          libfltk1.3-dev libpng-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
 
 missing=()
 for package in "${packages[@]}"; do
