@@ -41,6 +41,6 @@ function(orlisto_sign target description)
             "-DPASSWORD_FILE=${ORLISTO_SIGNING_PASSWORD_FILE}" "-DTIMESTAMP_URL=${ORLISTO_TIMESTAMP_URL}"
             "-DTIME=${ORLISTO_SIGNING_TIME}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
             -P "${CMAKE_SOURCE_DIR}/cmake/sign-file.cmake"
-    COMMENT "Signing $<TARGET_FILE_NAME:${target}>"
+    COMMENT "Signing ${target}"
     VERBATIM)
 endfunction()
