@@ -4,15 +4,20 @@
 //   install_bench [MB ...]     (default: 10 100 500)
 //
 // For each size it generates 16 product files of that total size (and the
-// product's own configuration file), packs them
-// with the packaging tool under the build's secrets, times the decryptor alone
-// over the containers, then runs setup.exe (terminal view) through a whole
-// install into a fresh Windows root and reads the child's time and peak
-// memory. Everything is measured in this one run on the same bytes.
+// product's own configuration file), packs them with the packaging tool under
+// the build's secrets, times the decryptor alone over the containers, then
+// runs the program through a whole install in a process of its own and reads
+// that process's time and peak memory. Everything is measured in this one run
+// on the same bytes. On Linux the process is setup.exe with its terminal view
+// over the stand-in; the Windows build starts itself again for the program's
+// install sequence over the real Win32 services. The Windows build runs under
+// Wine with the test suite's prefix (see the README), for example:
+//
+//   wine build/windows-x64/bench/install_bench.exe 10 200 1000
+#include "bench/SetupRun.h"
+#include "support/Distribution.h"
 #include "tools/Archive.h"
 #include "tools/Container.h"
-#include "tools/Manifest.h"
-#include "tools/Secrets.h"
 
 #include <cryptopp/default.h>
 #include <cryptopp/files.h>
@@ -23,9 +28,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,59 +53,21 @@ void WriteRandomFile(const fs::path& path, uint64_t size, std::mt19937_64& rando
     }
 }
 
-struct Child {
-    double seconds = 0;
-    long peakKiB = 0;
-    int status = 0;
-};
-
-// Runs setup.exe in a fresh root with the given terminal commands.
-Child RunSetup(const fs::path& dist, const fs::path& root, const std::string& commands)
-{
-    fs::create_directories(root / "tmp");
-    int input[2];
-    if (pipe(input) != 0)
-        return {};
-    std::fflush(stdout);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(input[0], 0);
-        close(input[1]);
-        if (freopen("/dev/null", "w", stdout) == nullptr)
-            _exit(127);
-        setenv("ORLISTO_WINROOT", root.c_str(), 1);
-        setenv("ORLISTO_VIEW", "headless", 1);
-        setenv("TMPDIR", (root / "tmp").c_str(), 1);
-        const std::string program = (dist / "setup.exe").string();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(input[0]);
-    if (write(input[1], commands.data(), commands.size()) < 0)
-        perror("write");
-    close(input[1]);
-    Child child;
-    rusage usage{};
-    wait4(pid, &child.status, 0, &usage);
-    child.seconds = Seconds(start);
-    child.peakKiB = usage.ru_maxrss;
-    return child;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = RunAsSetupProcess(argc, argv))
+        return *exitCode;
     std::vector<uint64_t> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::stoull(argv[i]));
     if (sizes.empty())
         sizes = {10, 100, 500};
 
-    const Secrets secrets = ReadSecrets(ORLISTO_SECRETS_FILE);
-    const std::vector<ManifestEntry> manifest = ReadManifest(ORLISTO_MANIFEST, ORLISTO_PRODUCT_FILES);
-    const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(getpid()));
+    const Secrets secrets = SampleSecrets();
+    const std::vector<ManifestEntry> manifest = SampleManifest();
+    const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(std::random_device()()));
     std::mt19937_64 random(42);
 
     std::printf("%8s %12s %12s %12s %8s %12s %12s\n", "MB", "decrypt s", "install s", "install MB/s", "ratio",
@@ -127,7 +91,7 @@ int main(int argc, char** argv)
         BuildArchive(entries, dist / "orlinst.ilb", secrets.archivePassword, secrets.containerPassphrase,
                      StrongestZipEncryption());
         for (const char* name : {"setup.exe", "UnzDll.dll"})
-            fs::copy_file(fs::path(ORLISTO_DIST_DIR) / name, dist / name);
+            fs::copy_file(BuiltDistributionFile(name), dist / name);
 
         // The decryptor alone over the same containers, into nothing.
         for (const ManifestEntry& entry : entries)
@@ -136,20 +100,19 @@ int main(int argc, char** argv)
         fs::remove_all(products);
         const auto decryptStart = Clock::now();
         for (const ManifestEntry& entry : entries) {
-            CryptoPP::FileSource((containers / (entry.baseName + ".cry")).c_str(), true,
+            CryptoPP::FileSource((containers / (entry.baseName + ".cry")).string().c_str(), true,
                                  new CryptoPP::LegacyDecryptorWithMAC(secrets.containerPassphrase.c_str(),
                                                                       new CryptoPP::Redirector(CryptoPP::TheBitBucket())));
         }
         const double decrypt = Seconds(decryptStart);
         fs::remove_all(containers);
 
-        const Child idle = RunSetup(dist, work / "idle", "x\n");
-        const Child install = RunSetup(dist, work / "root", "n\nn\nn\nn\nd C:\\Orlisto\nn\nn\nx\n");
-        const bool installed = fs::exists(work / "root" / "drive_c" / "Orlisto" / "orlisto.cfg");
+        const SetupRun idle = RunSetup(dist, work / "idle", false);
+        const SetupRun install = RunSetup(dist, work / "install", true);
         std::printf("%8llu %12.2f %12.2f %12.1f %8.2f %12.1f %12.1f%s\n", static_cast<unsigned long long>(megabytes),
                     decrypt, install.seconds, static_cast<double>(megabytes) / install.seconds,
-                    install.seconds / decrypt, static_cast<double>(install.peakKiB) / 1024,
-                    static_cast<double>(idle.peakKiB) / 1024, installed ? "" : "  (install FAILED)");
+                    install.seconds / decrypt, install.peakMiB, idle.peakMiB,
+                    install.installed ? "" : "  (install FAILED)");
         std::fflush(stdout);
     }
     fs::remove_all(work);

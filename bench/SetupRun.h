@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+// One start of the setup program for the bench, in a process of its own, so
+// that its time and peak memory are the program's alone.
+struct SetupRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    bool installed = false;
+};
+
+// Starts the setup program of the distribution folder and either leaves at
+// once (idle) or walks the wizard through a whole install into a fresh
+// destination. work is a folder the run may use for itself.
+SetupRun RunSetup(const std::filesystem::path& dist, const std::filesystem::path& work, bool install);
+
+// Where the bench starts itself again as that process (Windows), the exit
+// code of that run when these are its arguments; nothing otherwise.
+std::optional<int> RunAsSetupProcess(int argc, char** argv);

@@ -1,0 +1,55 @@
+// The setup program as the build made it, with its terminal view over the
+// POSIX stand-in, fed the wizard's commands on its input.
+#include "bench/SetupRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// The work folder is the program's Windows root.
+SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
+{
+    const std::string commands = install ? "n\nn\nn\nn\nd C:\\Orlisto\nn\nn\nx\n" : "x\n";
+    fs::create_directories(root / "tmp");
+    int input[2];
+    if (pipe(input) != 0)
+        return {};
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(input[0], 0);
+        close(input[1]);
+        if (freopen("/dev/null", "w", stdout) == nullptr)
+            _exit(127);
+        setenv("ORLISTO_WINROOT", root.c_str(), 1);
+        setenv("ORLISTO_VIEW", "headless", 1);
+        setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        const std::string program = (dist / "setup.exe").string();
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    if (write(input[1], commands.data(), commands.size()) < 0)
+        perror("write");
+    close(input[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    SetupRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
+    run.installed = install && fs::exists(root / "drive_c" / "Orlisto" / "orlisto.cfg");
+    return run;
+}
+
+std::optional<int> RunAsSetupProcess(int, char**)
+{
+    return std::nullopt;
+}

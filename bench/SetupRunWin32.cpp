@@ -1,0 +1,78 @@
+// Windows has no terminal view: the bench starts itself again, and that
+// process runs the program's install sequence as the Windows tests do (the
+// main form with the headless view over the real Win32 services), so that
+// the time and the peak memory it reports are the program's alone.
+#include "bench/SetupRun.h"
+
+#include "support/Process.h"
+#include "support/TestWorld.h"
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSwitch = "--setup-process";
+const char* const kDestination = "C:\\Program Files\\Orlisto";
+
+// Starts the program from the distribution folder and, to install, walks the
+// wizard to its ready page and on. The time runs from this process's start of
+// the program to the end of the install, before the world clears it away;
+// the peak is the working set's, which Wine takes from the system's count of
+// the process's resident memory.
+int SetupProcess(const std::string& dist, const std::string& report, bool install)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TestWorld world({dist + "\\setup.exe"});
+    TForm1* form = world.Start();
+    bool installed = false;
+    if (install && !form->StopFlag) {
+        for (int i = 0; i < 4; ++i)
+            form->Btn1->Click();
+        form->DPath->SetText(kDestination);
+        form->Btn1->Click();
+        form->Btn1->Click();
+        installed = form->PageNumber == 7 && world.view.messages.empty() &&
+                    fs::exists(std::string(kDestination) + "\\orlisto.cfg");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
+        return 1;
+    std::ofstream(report) << seconds << ' ' << memory.PeakWorkingSetSize << ' ' << installed << '\n';
+    return 0;
+}
+
+}  // namespace
+
+SetupRun RunSetup(const fs::path& dist, const fs::path& work, bool install)
+{
+    fs::create_directories(work);
+    const fs::path report = work / "report.txt";
+    char self[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0)
+        return {};
+    Process process(self, {kSwitch, dist.string(), report.string(), install ? "install" : "idle"});
+    if (process.Wait(std::chrono::hours(2)) != 0)
+        return {};
+    SetupRun run;
+    double peakBytes = 0;
+    std::ifstream(report) >> run.seconds >> peakBytes >> run.installed;
+    run.peakMiB = peakBytes / (1 << 20);
+    return run;
+}
+
+std::optional<int> RunAsSetupProcess(int argc, char** argv)
+{
+    if (argc != 5 || std::string(argv[1]) != kSwitch)
+        return std::nullopt;
+    return SetupProcess(argv[2], argv[3], std::string(argv[4]) == "install");
+}
