@@ -51,19 +51,24 @@ public:
 
     std::optional<std::string> String(uint64_t rva) const
     {
-        const auto at = Map(rva, 1);
-        if (!at)
+        const auto mapped = Map(rva, 1);
+        if (!mapped)
             return std::nullopt;
-        const size_t end = bytes_.find('\0', *at);
+        const auto at = static_cast<size_t>(*mapped);  // within the bytes
+        const size_t end = bytes_.find('\0', at);
         if (end == std::string::npos)
             return std::nullopt;
-        return bytes_.substr(*at, end - *at);
+        return bytes_.substr(at, end - at);
     }
 
-    std::string Bytes(uint64_t offset, uint64_t size) const { return bytes_.substr(offset, size); }
+    // Bytes that Has() found within the image.
+    std::string Bytes(uint64_t offset, uint64_t size) const
+    {
+        return bytes_.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
+    }
 
 private:
-    uint32_t Byte(uint64_t offset) const { return Has(offset, 1) ? static_cast<uint8_t>(bytes_[offset]) : 0; }
+    uint32_t Byte(uint64_t offset) const { return Has(offset, 1) ? static_cast<uint8_t>(bytes_[static_cast<size_t>(offset)]) : 0; }
 
     const std::string& bytes_;
     std::vector<Section> sections_;
