@@ -29,6 +29,8 @@ if(WIN32 AND NOT ORLISTO_SIGNING_CERT STREQUAL "")
   endif()
 endif()
 
+set(ORLISTO_SIGN_FILE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/sign-file.cmake")
+
 # Signs the target's file in place after every link. A failed signing removes
 # the file, so that the next build links and signs it again.
 function(orlisto_sign target description)
@@ -40,7 +42,7 @@ function(orlisto_sign target description)
             "-DOSSLSIGNCODE=${OSSLSIGNCODE}" "-DCERT=${ORLISTO_SIGNING_CERT}" "-DKEY=${ORLISTO_SIGNING_KEY}"
             "-DPASSWORD_FILE=${ORLISTO_SIGNING_PASSWORD_FILE}" "-DTIMESTAMP_URL=${ORLISTO_TIMESTAMP_URL}"
             "-DTIME=${ORLISTO_SIGNING_TIME}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
-            -P "${CMAKE_SOURCE_DIR}/cmake/sign-file.cmake"
+            -P "${ORLISTO_SIGN_FILE_SCRIPT}"
     COMMENT "Signing ${target}"
     VERBATIM)
 endfunction()
