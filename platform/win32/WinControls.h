@@ -39,7 +39,6 @@ class WinPanel : public WinControlOf<TLMDBackPanel> {
 public:
     using WinControlOf::WinControlOf;
     void Paint(HDC dc, const RECT& client) override;
-
 };
 
 // A clickable picture in a lowered bevel.
@@ -47,7 +46,6 @@ class WinImage : public WinControlOf<TLMDLImage> {
 public:
     using WinControlOf::WinControlOf;
     void Paint(HDC dc, const RECT& client) override;
-
 };
 
 // The progress gauge: a framed bar with the percentage written across it.
@@ -59,7 +57,6 @@ public:
 protected:
     Look LookNow() const override;
     void Repaint(const RECT& before) override;
-
 };
 
 // A push button whose face is a picture, another while it is held down.
@@ -71,7 +68,6 @@ public:
 
 protected:
     void MakeWindows(HWND parent) override;
-
 };
 
 // A group box with one radio button an item.
@@ -84,7 +80,6 @@ protected:
     void MakeWindows(HWND parent) override;
     Look LookNow() const override;
     void Sync() override;
-
 };
 
 // A multi-line edit.

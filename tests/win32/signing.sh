@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Signs copies of the built Windows files as a release build signs them, with
-# a throwaway certificate made here, twice at one fixed time: every signature
-# verifies, both signings give the same bytes, the signing time is the one
-# given, and a byte changed after signing fails the check.
-# Usage: signing.sh SIGN-FILE.cmake PE-FILE...
+# Signing as a release signs, with a throwaway certificate made here:
+# - copies of the built Windows files signed twice at one fixed time: every
+#   signature verifies, both signings give the same bytes, the signing time is
+#   the one given, and a byte changed after signing fails the check;
+# - a small project with this build's toolchain and signing rules: what it
+#   links is signed, the key does not show in its output, and a certificate
+#   inside its source tree is refused.
+# Usage: signing.sh SIGNING.cmake TOOLCHAIN-FILE PE-FILE...
 set -euo pipefail
-sign_file=$1
-shift
+signing=$1
+toolchain=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -14,7 +18,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/ce
   -subj "/CN=Orlisto test signing" -addext extendedKeyUsage=codeSigning 2>/dev/null
 sign() {
   cmake -DFILE="$1" -DDESCRIPTION="Orlisto test" -DOSSLSIGNCODE="$(command -v osslsigncode)" \
-    -DCERT="$work/cert.pem" -DKEY="$work/key.pem" -DTIME=1765584000 -P "$sign_file"
+    -DCERT="$work/cert.pem" -DKEY="$work/key.pem" -DTIME=1765584000 -P "$(dirname "$signing")/sign-file.cmake"
 }
 verify() { osslsigncode verify -in "$1" -CAfile "$work/cert.pem" 2>&1; }
 
@@ -37,4 +41,28 @@ for file in "$@"; do
   verify "$work/damaged" >/dev/null && fail "$name: a changed file still verifies"
   echo "signed and verified: $name"
 done
+
+mkdir "$work/project"
+cat >"$work/project/CMakeLists.txt" <<PROJECT
+cmake_minimum_required(VERSION 3.25)
+project(signed C)
+include("$signing")
+add_executable(hello hello.c)
+orlisto_sign(hello "Orlisto test")
+PROJECT
+echo 'int main(void) { return 0; }' >"$work/project/hello.c"
+configure() {
+  cmake -S "$work/project" -B "$work/$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORLISTO_SIGNING_CERT="$2" \
+    -DORLISTO_SIGNING_KEY="$3" -DORLISTO_SIGNING_TIME=1765584000 >"$work/$1.log" 2>&1
+}
+if configure signed "$work/cert.pem" "$work/key.pem" && cmake --build "$work/signed" >>"$work/signed.log" 2>&1; then
+  verify "$work/signed/hello.exe" | grep -q "Signature verification: ok" || fail "the build did not sign what it linked"
+  grep -qF "$(sed -n 2p "$work/key.pem")" "$work/signed.log" && fail "the key shows in the build's output"
+else
+  fail "the signed build failed: $(cat "$work/signed.log")"
+fi
+cp "$work/cert.pem" "$work/key.pem" "$work/project/"
+configure inside "$work/project/cert.pem" "$work/project/key.pem" && fail "a certificate inside the source tree was taken"
+grep -q "lies in the source tree" "$work/inside.log" || fail "no reason given for refusing the certificate"
+echo "a build signs what it links; a certificate in its source tree is refused"
 exit $((failures > 0))
