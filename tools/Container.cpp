@@ -1,15 +1,17 @@
 #include "tools/Container.h"
 
 #include "install/ContainerFormat.h"
+#include "tools/LegacyEncryptor.h"
 
-#include <cryptopp/default.h>
 #include <cryptopp/files.h>
 #include <cryptopp/hex.h>
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
 #include <charconv>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr size_t kMaxNameLength = 255;
 constexpr CryptoPP::lword kChunk = 1 << 20;
+constexpr std::string_view kSaltPurpose = "orlisto container salt";
 
 const CryptoPP::byte* Bytes(std::string_view s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
 
@@ -82,14 +85,28 @@ int ParseTargetKind(std::string_view text)
     return static_cast<int>(kind);
 }
 
-std::string FileMd5Hex(const fs::path& file, std::uint64_t& size)
+std::string FileMd5Hex(const fs::path& file, std::uint64_t& size, SaltHash* salt)
 {
     CheckProduct(file);
-    std::string hex;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read product file " + file.string());
     CryptoPP::Weak::MD5 md5;
-    CryptoPP::HashFilter hash(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true));
-    size = PumpFile(file, hash, 0, {});
-    hash.MessageEnd();
+    std::vector<char> chunk(kChunk);
+    size = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<size_t>(in.gcount());
+        md5.Update(reinterpret_cast<const CryptoPP::byte*>(chunk.data()), got);
+        if (salt != nullptr)
+            salt->Update(chunk.data(), got);
+        size += got;
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read product file " + file.string());
+    CryptoPP::byte digest[CryptoPP::Weak::MD5::DIGESTSIZE];
+    md5.Final(digest);
+    std::string hex;
+    CryptoPP::StringSource(digest, sizeof digest, true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true));
     return hex;
 }
 
@@ -98,19 +115,26 @@ void MakeContainer(const fs::path& product, int kind, std::string_view targetNam
 {
     CheckTargetKind(kind);
     CheckTargetName(targetName);
+    SaltHash salt(passphrase, kSaltPurpose);
     std::uint64_t size = 0;
-    const std::string digest = FileMd5Hex(product, size);
-
+    const std::string digest = FileMd5Hex(product, size, &salt);
     const std::string header = EncodeContainerHeader({kind, std::string(targetName), digest});
+    // The salt covers all the container holds: the content, the header, and
+    // the content's length, which tells the two apart.
+    salt.Update(header.data(), header.size());
+    CryptoPP::byte length[8];
+    for (size_t i = 0; i < sizeof length; ++i)
+        length[i] = static_cast<CryptoPP::byte>(size >> (8 * i));
+    salt.Update(length, sizeof length);
 
     try {
-        CryptoPP::LegacyEncryptorWithMAC encryptor(Bytes(passphrase), passphrase.size(),
-                                                   new CryptoPP::FileSink(container.string().c_str(), true));
-        encryptor.Put(Bytes(header), header.size());
-        const std::uint64_t pumped = PumpFile(product, encryptor, size, progress);
+        LegacyEncryptor encryptor(passphrase, salt.Salt(LegacyEncryptor::kSaltLength),
+                                  new CryptoPP::FileSink(container.string().c_str(), true));
+        encryptor.Input().Put(Bytes(header), header.size());
+        const std::uint64_t pumped = PumpFile(product, encryptor.Input(), size, progress);
         if (pumped != size)
             throw std::runtime_error("product file changed while it was packed: " + product.string());
-        encryptor.MessageEnd();
+        encryptor.Input().MessageEnd();
     } catch (const std::exception& e) {
         std::error_code ignored;
         fs::remove(container, ignored);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/DerivedSalt.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,12 +24,14 @@ void CheckTargetKind(long long kind);
 int ParseTargetKind(std::string_view text);
 
 // MD5 of a file as 32 upper-case hex digits, read in a stream; sets size.
-std::string FileMd5Hex(const std::filesystem::path& file, std::uint64_t& size);
+// Every byte read also goes to salt, when one is given.
+std::string FileMd5Hex(const std::filesystem::path& file, std::uint64_t& size, SaltHash* salt = nullptr);
 
 // Makes one payload container from a product file: its plain header (with
 // the MD5 as 32 hex digits, see install/ContainerFormat.h), then the content,
 // enciphered raw (not hex) with the legacy DES-EDE2/SHA-1 scheme with MAC
-// under the container passphrase. The product is streamed twice (digest,
+// under the container passphrase, with a salt derived from all of that, so
+// the same product, name, kind and passphrase always give the same bytes. The product is streamed twice (digest,
 // then enciphering), never held whole in memory. Throws std::runtime_error
 // (std::invalid_argument for a bad kind or name); no partial container is left.
 void MakeContainer(const std::filesystem::path& product, int kind, std::string_view targetName,

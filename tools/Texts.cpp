@@ -1,6 +1,8 @@
 #include "tools/Texts.h"
 
-#include <cryptopp/default.h>
+#include "tools/DerivedSalt.h"
+#include "tools/LegacyEncryptor.h"
+
 #include <cryptopp/hex.h>
 #include <cryptopp/filters.h>
 
@@ -36,11 +38,13 @@ std::string EncipherNamed(std::string_view key, std::string_view plain, std::str
 
 std::string EncipherText(std::string_view plain, std::string_view passphrase)
 {
+    SaltHash salt(passphrase, "orlisto text salt");
+    salt.Update(plain.data(), plain.size());
     std::string hex;
-    CryptoPP::LegacyEncryptorWithMAC encryptor(Bytes(passphrase), passphrase.size(),
-                                               new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true));
-    encryptor.Put(Bytes(plain), plain.size());
-    encryptor.MessageEnd();
+    LegacyEncryptor encryptor(passphrase, salt.Salt(LegacyEncryptor::kSaltLength),
+                              new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true));
+    encryptor.Input().Put(Bytes(plain), plain.size());
+    encryptor.Input().MessageEnd();
     if (hex.size() > kMaxEncipheredTextLength)
         throw std::length_error("the enciphered text would have " + std::to_string(hex.size()) +
                                 " hex digits; the setup program takes at most " +

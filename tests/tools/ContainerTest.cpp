@@ -61,6 +61,30 @@ TEST_F(ContainerTest, HoldsThePlainLayoutEncipheredRaw)
     }
 }
 
+// Containers are made again by every build: the same inputs must give the
+// same bytes, and a change in any input another salt.
+TEST_F(ContainerTest, SameInputsGiveTheSameBytesAndAnyChangeAnotherSalt)
+{
+    const auto product = Write("product", "the product's bytes");
+    const auto make = [&](const std::filesystem::path& from, int kind, const std::string& name, const std::string& passphrase) {
+        MakeContainer(from, kind, name, dir / "c.cry", passphrase);
+        return Read(dir / "c.cry");
+    };
+    const std::string first = make(product, 1, "a.dll", kPassphrase);
+    EXPECT_EQ(make(product, 1, "a.dll", kPassphrase), first);
+    const struct {
+        const char* change;
+        std::string record;
+    } changes[] = {
+        {"content", make(Write("other", "the product's byteS"), 1, "a.dll", kPassphrase)},
+        {"kind", make(product, 2, "a.dll", kPassphrase)},
+        {"name", make(product, 1, "b.dll", kPassphrase)},
+        {"passphrase", make(product, 1, "a.dll", kPassphrase + "!")},
+    };
+    for (const auto& c : changes)
+        EXPECT_NE(c.record.substr(0, 8), first.substr(0, 8)) << c.change;
+}
+
 TEST_F(ContainerTest, RefusesBadTargetsAndLeavesNoContainer)
 {
     const auto product = Write("p.txt", "content");

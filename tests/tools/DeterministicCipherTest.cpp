@@ -1,5 +1,6 @@
 #include "tools/DerivedSalt.h"
 #include "tools/LegacyEncryptor.h"
+#include "tools/Texts.h"
 
 #include <cryptopp/default.h>
 #include <cryptopp/filters.h>
@@ -63,6 +64,14 @@ TEST(LegacyEncryptor, WritesCryptoppsLegacyFormatWithMacForTheGivenSalt)
             EXPECT_EQ(back, plain);
         }
     }
+}
+
+TEST(EncipherText, TheSameTextGetsTheSameRecordAndAnotherTextAnotherSalt)
+{
+    const std::string record = EncipherText("the archive password", "builtin!");
+    EXPECT_EQ(EncipherText("the archive password", "builtin!"), record);
+    EXPECT_NE(EncipherText("the archive passworD", "builtin!").substr(0, 16), record.substr(0, 16));
+    EXPECT_NE(EncipherText("the archive password", "builtin?").substr(0, 16), record.substr(0, 16));
 }
 
 TEST(LegacyEncryptor, RefusesASaltOfAnotherLength)
