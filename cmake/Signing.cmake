@@ -29,19 +29,26 @@ if(WIN32 AND NOT ORLISTO_SIGNING_CERT STREQUAL "")
   endif()
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake")
 set(ORLISTO_SIGN_FILE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/sign-file.cmake")
 
 # Signs the target's file in place after every link. A failed signing removes
-# the file, so that the next build links and signs it again.
+# the file, so that the next build links and signs it again. A signature made
+# at the source date is made again when the date changes.
 function(orlisto_sign target description)
   if(NOT WIN32 OR ORLISTO_SIGNING_CERT STREQUAL "")
     return()
+  endif()
+  set(time "${ORLISTO_SIGNING_TIME}")
+  if(time STREQUAL "")
+    set(time "${ORLISTO_SOURCE_DATE}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${ORLISTO_SOURCE_DATE_FILE}")
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DFILE=$<TARGET_FILE:${target}>" "-DDESCRIPTION=${description}"
             "-DOSSLSIGNCODE=${OSSLSIGNCODE}" "-DCERT=${ORLISTO_SIGNING_CERT}" "-DKEY=${ORLISTO_SIGNING_KEY}"
             "-DPASSWORD_FILE=${ORLISTO_SIGNING_PASSWORD_FILE}" "-DTIMESTAMP_URL=${ORLISTO_TIMESTAMP_URL}"
-            "-DTIME=${ORLISTO_SIGNING_TIME}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "-DTIME=${time}"
             -P "${ORLISTO_SIGN_FILE_SCRIPT}"
     COMMENT "Signing ${target}"
     VERBATIM)

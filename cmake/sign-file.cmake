@@ -3,18 +3,10 @@
 # that the same file, certificate and key give the same bytes; a timestamp
 # server, when named, countersigns it (and the bytes then differ each time).
 #   cmake -DFILE=... -DDESCRIPTION=... -DOSSLSIGNCODE=... -DCERT=... -DKEY=...
-#         [-DPASSWORD_FILE=...] [-DTIMESTAMP_URL=...] [-DTIME=unix-seconds] [-DSOURCE_DIR=...]
-#         -P sign-file.cmake
-if("${TIME}" STREQUAL "" AND DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(TIME "$ENV{SOURCE_DATE_EPOCH}")
-endif()
-if("${TIME}" STREQUAL "" AND NOT "${SOURCE_DIR}" STREQUAL "")
-  execute_process(COMMAND git -C "${SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE TIME OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
+#         [-DPASSWORD_FILE=...] [-DTIMESTAMP_URL=...] -DTIME=unix-seconds -P sign-file.cmake
 if(NOT "${TIME}" MATCHES "^[0-9]+$")
   file(REMOVE "${FILE}")
-  message(FATAL_ERROR "No signing time: set ORLISTO_SIGNING_TIME or SOURCE_DATE_EPOCH (no commit to take it from)")
+  message(FATAL_ERROR "The signing time \"${TIME}\" is not a number of seconds")
 endif()
 
 set(arguments sign -certs "${CERT}" -key "${KEY}" -h sha256 -n "${DESCRIPTION}" -time "${TIME}")
