@@ -204,8 +204,10 @@ TEST_P(ZipWriterTest, WrongPasswordIsRefused)
 TEST_P(ZipWriterTest, HeadersHoldOnlyWhatTheFormatNeeds)
 {
     const std::string data = "the data of the member";
-    const RawArchive archive = Parse(Zip(Members({{"a.cry", data}, {"b.cry", ""}})));
-    ASSERT_EQ(archive.members.size(), 2u);
+    auto members = Members({{"a.cry", data}, {"b.cry", ""}});
+    members.push_back({"caf\xC3\xA9.cry", members[1].file});  // UTF-8, which bit 11 of the flags says
+    const RawArchive archive = Parse(Zip(members));
+    ASSERT_EQ(archive.members.size(), 3u);
     // AE-1: method 99 and the AES field, the real CRC; PKWARE: stored, 12 bytes of header.
     const std::string aesField("\x01\x99\x07\x00\x01\x00" "AE" "\x03\x00\x00", 11);
     for (const RawMember& m : archive.members) {
@@ -214,7 +216,7 @@ TEST_P(ZipWriterTest, HeadersHoldOnlyWhatTheFormatNeeds)
         EXPECT_EQ(m.needed, Aes() ? 51u : 20u);
         EXPECT_EQ(m.madeBy, m.needed) << "host 0 (MS-DOS), no host attributes";
         EXPECT_EQ(m.externalAttributes, 0u);
-        EXPECT_EQ(m.flags, 1u) << "encrypted; sizes in the header, no data descriptor";
+        EXPECT_EQ(m.flags, m.name == members[2].name ? 0x801u : 1u) << "encrypted; sizes in the header, no data descriptor";
         EXPECT_EQ(m.method, Aes() ? 99u : 0u);
         EXPECT_EQ(m.extra, Aes() ? aesField : "") << "no time fields";
         EXPECT_EQ(m.crc, Crc(content));
@@ -225,6 +227,7 @@ TEST_P(ZipWriterTest, HeadersHoldOnlyWhatTheFormatNeeds)
     // Every byte accounted for: local headers and data back to back, then the directory.
     EXPECT_EQ(archive.members[0].offset, 0u);
     EXPECT_EQ(archive.members[1].offset, 30 + 5 + archive.members[0].extra.size() + archive.members[0].packedSize);
+    EXPECT_EQ(ReadWithLibzip(dir / "out.zip", 2, kPassword).name, members[2].name);
 }
 
 TEST_P(ZipWriterTest, EveryMemberCarriesTheGivenTimeAsDosDateAndTimeInUtc)
