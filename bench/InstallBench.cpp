@@ -32,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+constexpr std::int64_t kMemberTime = 1700000000;  // the members' date does not matter here
 
 namespace {
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
             WriteRandomFile(entry.productFile, share, random);
         }
         BuildArchive(entries, dist / "orlinst.ilb", secrets.archivePassword, secrets.containerPassphrase,
-                     StrongestZipEncryption());
+                     StrongestZipEncryption(), kMemberTime);
         for (const char* name : {"setup.exe", "UnzDll.dll"})
             fs::copy_file(BuiltDistributionFile(name), dist / name);
 

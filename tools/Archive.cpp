@@ -66,33 +66,6 @@ void CheckWritable(const fs::path& archive)
         throw ArchiveError("cannot write archive " + archive.string() + ": it is a folder");
 }
 
-std::uint16_t Method(ZipEncryption encryption)
-{
-    return encryption == ZipEncryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
-}
-
-void AddContainer(zip_t* zip, const fs::path& container, const std::string& member, const std::string& password,
-                  ZipEncryption encryption)
-{
-    zip_source_t* source = zip_source_file(zip, container.string().c_str(), 0, -1);
-    if (source == nullptr)
-        throw ArchiveError("cannot add " + member + ": " + zip_strerror(zip));
-    const zip_int64_t index = zip_file_add(zip, member.c_str(), source, ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(source);
-        throw ArchiveError("cannot add " + member + ": " + zip_strerror(zip));
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(zip, at, ZIP_CM_STORE, 0) != 0 ||
-        zip_file_set_encryption(zip, at, Method(encryption), password.c_str()) != 0)
-        throw ArchiveError("cannot set up " + member + ": " + zip_strerror(zip));
-}
-
-void ReportWriting(zip_t*, double share, void* state)
-{
-    (*static_cast<const std::function<void(double)>*>(state))(share);
-}
-
 MemberCheck CheckMember(zip_t* zip, zip_uint64_t index, const std::string& password, std::string_view passphrase)
 {
     MemberCheck check;
@@ -134,7 +107,7 @@ MemberCheck CheckMember(zip_t* zip, zip_uint64_t index, const std::string& passw
 
 ZipEncryption StrongestZipEncryption()
 {
-    return zip_encryption_method_supported(ZIP_EM_AES_256, 1) ? ZipEncryption::Aes256 : ZipEncryption::TraditionalPkware;
+    return ZipEncryption::Aes256;
 }
 
 const char* ZipEncryptionName(ZipEncryption encryption)
@@ -143,7 +116,8 @@ const char* ZipEncryptionName(ZipEncryption encryption)
 }
 
 void BuildArchive(const std::vector<ManifestEntry>& entries, const fs::path& archive, std::string_view archivePassword,
-                  std::string_view containerPassphrase, ZipEncryption encryption, const ArchiveProgress& progress)
+                  std::string_view containerPassphrase, ZipEncryption encryption, std::int64_t memberTime,
+                  const ArchiveProgress& progress)
 {
     for (const ManifestEntry& entry : entries) {
         std::error_code error;
@@ -151,27 +125,18 @@ void BuildArchive(const std::vector<ManifestEntry>& entries, const fs::path& arc
             throw ArchiveError("product file not found for \"" + entry.baseName + "\": " + entry.productFile.string());
     }
     CheckWritable(archive);
-    if (!zip_encryption_method_supported(Method(encryption), 1))
-        throw ArchiveError(std::string("this libzip cannot write ") + ZipEncryptionName(encryption) + " encryption");
 
     const TempFolder temp;
-    Zip zip = OpenZip(archive, ZIP_CREATE | ZIP_TRUNCATE, "write");
-    const std::string password(archivePassword);
+    std::vector<ZipMemberFile> members;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ManifestEntry& entry = entries[i];
         if (progress.container)
             progress.container(i, entries.size(), entry);
-        const fs::path container = temp.Path() / (entry.baseName + ".cry");
-        MakeContainer(entry.productFile, entry.kind, entry.targetName, container, containerPassphrase,
+        members.push_back({entry.baseName + ".cry", temp.Path() / (entry.baseName + ".cry")});
+        MakeContainer(entry.productFile, entry.kind, entry.targetName, members.back().file, containerPassphrase,
                       progress.containerBytes);
-        AddContainer(zip.get(), container, entry.baseName + ".cry", password, encryption);
     }
-    if (progress.writing)
-        zip_register_progress_callback_with_state(zip.get(), 0.01, ReportWriting, nullptr,
-                                                  const_cast<std::function<void(double)>*>(&progress.writing));
-    if (zip_close(zip.get()) != 0)
-        throw ArchiveError("cannot write archive " + archive.string() + ": " + zip_strerror(zip.get()));
-    static_cast<void>(zip.release());  // zip_close freed it
+    WriteZip(archive, members, archivePassword, encryption, memberTime, progress.writing);
 }
 
 std::vector<ArchiveMember> ListArchive(const fs::path& archive)

@@ -3,25 +3,17 @@
 #include "tools/Container.h"
 #include "tools/ContainerReader.h"
 #include "tools/Manifest.h"
+#include "tools/ZipWriter.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// An archive that cannot be written, opened or read.
-class ArchiveError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class ZipEncryption { Aes256, TraditionalPkware };
-
-// AES-256 when the libzip in use can write it, else traditional PKWARE.
+// The encryption an archive gets unless asked otherwise: AES-256.
 ZipEncryption StrongestZipEncryption();
 const char* ZipEncryptionName(ZipEncryption encryption);
 
@@ -33,14 +25,15 @@ struct ArchiveProgress {
 };
 
 // Builds the install archive: one member <base>.cry per entry, in order,
-// stored without compression and encrypted under the archive password. The
-// containers are made in a temporary folder that is removed afterwards.
-// Throws (ArchiveError, std::runtime_error) before it writes anything when a
-// product file is missing; an archive left from an earlier run is replaced
-// only when the new one is complete.
+// stored without compression and encrypted under the archive password, every
+// member dated memberTime (Unix seconds; see WriteZip). The containers are
+// made in a temporary folder that is removed afterwards. Throws
+// (ArchiveError, std::runtime_error) before it writes anything when a product
+// file is missing; an archive left from an earlier run is replaced only when
+// the new one is complete.
 void BuildArchive(const std::vector<ManifestEntry>& entries, const std::filesystem::path& archive,
                   std::string_view archivePassword, std::string_view containerPassphrase,
-                  ZipEncryption encryption, const ArchiveProgress& progress = {});
+                  ZipEncryption encryption, std::int64_t memberTime, const ArchiveProgress& progress = {});
 
 struct ArchiveMember {
     std::string name;

@@ -12,7 +12,10 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -40,10 +43,14 @@ const char kUsage[] =
     "  container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT\n"
     "      Make one payload container: PRODUCT unpacks to TARGET in the folder of\n"
     "      kind K (0 destination folder, 3 its plugin folder, 1 Windows, 2 system).\n"
-    "  archive --secrets FILE --manifest FILE [--products DIR] [--encryption aes256|pkware] OUTPUT\n"
+    "  archive --secrets FILE --manifest FILE [--products DIR] [--encryption aes256|pkware]\n"
+    "          [--time SECONDS] OUTPUT\n"
     "      Build the install archive from a manifest (lines: base product kind target).\n"
     "      Product files are taken from DIR, by default the manifest's folder. The\n"
-    "      members are encrypted with AES-256 when this libzip can, else PKWARE.\n"
+    "      members are encrypted with AES-256 unless pkware is asked for, and dated\n"
+    "      SECONDS since 1970-01-01 UTC (held to the years 1980 to 2107 that a zip\n"
+    "      holds), by default SOURCE_DATE_EPOCH, else the current time. The same\n"
+    "      inputs and time give the same archive, byte for byte.\n"
     "  list ARCHIVE\n"
     "      List the members of an archive with their sizes and encryption.\n"
     "  checksums FOLDER\n"
@@ -124,18 +131,46 @@ ZipEncryption ChooseEncryption(const std::string& name)
     throw UsageError("--encryption takes aes256 or pkware, not \"" + name + "\"");
 }
 
+struct MemberTime {
+    std::int64_t seconds;
+    const char* source;
+};
+
+// Seconds since 1970-01-01 UTC in decimal; source names where the text came from.
+std::int64_t ParseTime(const std::string& text, const std::string& source)
+{
+    std::int64_t seconds = -1;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+    if (error != std::errc() || stop != end || seconds < 0)
+        throw UsageError(source + " takes the seconds since 1970-01-01 UTC as a whole number, not \"" + text + "\"");
+    return seconds;
+}
+
+// When the archive's members are dated: --time, else SOURCE_DATE_EPOCH, else now.
+MemberTime ChooseMemberTime(const Arguments& args)
+{
+    if (args.Has("time"))
+        return {ParseTime(args.Required("time"), "--time"), "--time"};
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        return {ParseTime(epoch, "SOURCE_DATE_EPOCH"), "SOURCE_DATE_EPOCH"};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return {std::chrono::duration_cast<std::chrono::seconds>(now).count(), "the current time"};
+}
+
 int Archive(const Arguments& args)
 {
     const fs::path output = args.Positional(1)[0];
     const ZipEncryption encryption = ChooseEncryption(args.Optional("encryption", ""));
+    const MemberTime time = ChooseMemberTime(args);
     const Secrets secrets = ReadSecrets(args.Required("secrets"));
     const fs::path manifest = args.Required("manifest");
     const fs::path products = args.Optional("products", manifest.parent_path().string());
     const std::vector<ManifestEntry> entries = ReadManifest(manifest, products);
     CheckInstallSet(entries);
 
-    std::cerr << "orlpack: members encrypted with " << ZipEncryptionName(encryption)
-              << (args.Has("encryption") ? " (as asked)\n" : " (the strongest this libzip writes)\n");
+    std::cerr << "orlpack: members encrypted with " << ZipEncryptionName(encryption) << ", dated " << time.seconds
+              << " (" << time.source << ")\n";
     ArchiveProgress progress;
     progress.container = [](size_t index, size_t count, const ManifestEntry& entry) {
         std::cerr << "orlpack: [" << std::setw(2) << index + 1 << "/" << count << "] " << entry.baseName << ".cry <- "
@@ -149,7 +184,8 @@ int Archive(const Arguments& args)
         total += ignored ? 0 : size;
     }
     progress.writing = ProgressPrinter("writing the archive", total >= ProgressPrinter::kMinimumBytes);
-    BuildArchive(entries, output, secrets.archivePassword, secrets.containerPassphrase, encryption, progress);
+    BuildArchive(entries, output, secrets.archivePassword, secrets.containerPassphrase, encryption, time.seconds,
+                 progress);
     std::cerr << "orlpack: wrote " << output.string() << " (" << entries.size() << " containers)\n";
     return 0;
 }
@@ -228,7 +264,7 @@ int Run(const std::string& command, const std::vector<std::string>& rest)
     if (command == "container")
         return Container(Arguments(rest, {"secrets", "kind", "name"}));
     if (command == "archive")
-        return Archive(Arguments(rest, {"secrets", "manifest", "products", "encryption"}));
+        return Archive(Arguments(rest, {"secrets", "manifest", "products", "encryption", "time"}));
     if (command == "checksums")
         return Checksums(Arguments(rest, {}));
     if (command == "list")

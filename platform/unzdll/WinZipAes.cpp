@@ -44,9 +44,20 @@ void WinZipAes::Decrypt(uint8_t* data, size_t length)
     XorKeyStream(data, length);
 }
 
+void WinZipAes::Encrypt(uint8_t* data, size_t length)
+{
+    XorKeyStream(data, length);
+    mac_.Update(data, length);
+}
+
 bool WinZipAes::Authentic(const uint8_t* code)
 {
     return mac_.TruncatedVerify(code, kCodeSize);
+}
+
+void WinZipAes::Code(uint8_t* code)
+{
+    mac_.TruncatedFinal(code, kCodeSize);
 }
 
 void WinZipAes::XorKeyStream(uint8_t* data, size_t length)

@@ -1,8 +1,8 @@
-// WinZip AES decryption of one member's data: keys from the password and
-// salt by PBKDF2-HMAC-SHA1 (1000 iterations), AES in counter mode with a
-// little-endian counter starting at 1, HMAC-SHA1 over the encrypted bytes
-// whose first 10 bytes end the member. Works on large blocks at once, so the
-// hardware AES and SHA-1 paths of Crypto++ run at full speed.
+// WinZip AES encryption and decryption of one member's data: keys from the
+// password and salt by PBKDF2-HMAC-SHA1 (1000 iterations), AES in counter
+// mode with a little-endian counter starting at 1, HMAC-SHA1 over the
+// encrypted bytes whose first 10 bytes end the member. Works on large blocks
+// at once, so the hardware AES and SHA-1 paths of Crypto++ run at full speed.
 #pragma once
 
 #include <cryptopp/aes.h>
@@ -21,11 +21,17 @@ public:
 
     // Derives the keys; salt holds SaltSize(keySize) bytes.
     WinZipAes(const char* password, const uint8_t* salt, size_t keySize);
+    // The password verifier stored after the salt.
+    const uint8_t* Verifier() const { return verifier_; }
     bool PasswordMatches(const uint8_t* verifier) const;
+    // Encrypts the next bytes in place and authenticates them; any length, in order.
+    void Encrypt(uint8_t* data, size_t length);
     // Authenticates and decrypts the next bytes in place; any length, in order.
     void Decrypt(uint8_t* data, size_t length);
     // Whether the authentication code at the member's end matches all data decrypted.
     bool Authentic(const uint8_t* code);
+    // The authentication code of all data encrypted, kCodeSize bytes to end the member.
+    void Code(uint8_t* code);
 
 private:
     void XorKeyStream(uint8_t* data, size_t length);

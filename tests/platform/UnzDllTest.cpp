@@ -2,6 +2,7 @@
 // archives that libzip writes into a temp folder.
 
 #include "platform/unzdll/UnzDll.h"
+#include "tools/ZipWriter.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -282,6 +283,26 @@ TEST_F(UnzDllTest, PasswordsOfTraditionalAndAesMembers)
             EXPECT_NE(error_.find(c.message), std::string::npos) << error_;
             EXPECT_NE(error_.find("\"secret.cry\""), std::string::npos) << error_;
         }
+    }
+}
+
+// The install archive as the packaging tool writes it, read as the setup program reads it.
+TEST_F(UnzDllTest, ExtractsWhatThePackagingToolWrites)
+{
+    const std::string text = Text(700001);  // beyond the library's block of 256 KiB
+    Spit(dir_ / "data.cry", text);
+    for (const ZipEncryption encryption : {ZipEncryption::Aes256, ZipEncryption::TraditionalPkware}) {
+        SCOPED_TRACE(encryption == ZipEncryption::Aes256 ? "AES-256" : "PKWARE");
+        Close();
+        WriteZip(dir_ / "tool.zip", {{"data.cry", dir_ / "data.cry"}}, "s3cret", encryption, 1700000000);
+        ASSERT_NE(Open(dir_ / "tool.zip"), nullptr) << error_;
+        EXPECT_EQ(Name(0), "data.cry");
+        Sink sink;
+        EXPECT_EQ(Extract(0, "s3cret", sink), 0) << error_;
+        EXPECT_TRUE(sink.data == text);
+        Sink refused;
+        EXPECT_EQ(Extract(0, "S3cret", refused), -1);
+        EXPECT_NE(error_.find(" wrong."), std::string::npos) << error_;
     }
 }
 

@@ -16,6 +16,7 @@ namespace {
 
 const std::string kPassword = "zip-pass";
 const std::string kPassphrase = "container-pass";
+constexpr std::int64_t kTime = 1700000000;
 
 class ArchiveTest : public TempFolderTest {
 protected:
@@ -37,7 +38,7 @@ class ArchiveEncryptionTest : public ArchiveTest, public ::testing::WithParamInt
 
 TEST_P(ArchiveEncryptionTest, BuildsStoredEncryptedMembersThatVerify)
 {
-    BuildArchive(entries, archive, kPassword, kPassphrase, GetParam());
+    BuildArchive(entries, archive, kPassword, kPassphrase, GetParam(), kTime);
     const auto members = ListArchive(archive);
     ASSERT_EQ(members.size(), entries.size());
     for (size_t i = 0; i < members.size(); ++i) {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, ArchiveEncryptionTest,
 
 TEST_F(ArchiveTest, VerifyNamesWrongSecretsForEveryMember)
 {
-    BuildArchive(entries, archive, kPassword, kPassphrase, StrongestZipEncryption());
+    BuildArchive(entries, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime);
     const struct {
         std::string password, passphrase, message;
     } cases[] = {
@@ -111,7 +112,7 @@ TEST_F(ArchiveTest, VerifyFindsDamagedPlainAndMissingMembers)
 
 TEST_F(ArchiveTest, FailedBuildKeepsTheEarlierArchiveAndNoTemporaryFiles)
 {
-    BuildArchive(entries, archive, kPassword, kPassphrase, StrongestZipEncryption());
+    BuildArchive(entries, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime);
     const std::string earlier = Read(archive);
     const auto temp = dir / "tmp";
     std::filesystem::create_directory(temp);
@@ -119,10 +120,10 @@ TEST_F(ArchiveTest, FailedBuildKeepsTheEarlierArchiveAndNoTemporaryFiles)
 
     auto missing = entries;
     missing[16].productFile = dir / "gone.exe";
-    EXPECT_THROW(BuildArchive(missing, archive, kPassword, kPassphrase, StrongestZipEncryption()), ArchiveError);
+    EXPECT_THROW(BuildArchive(missing, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
     auto badName = entries;
     badName[8].targetName = "../evil.dll";
-    EXPECT_THROW(BuildArchive(badName, archive, kPassword, kPassphrase, StrongestZipEncryption()), std::invalid_argument);
+    EXPECT_THROW(BuildArchive(badName, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime), std::invalid_argument);
 
     unsetenv("TMPDIR");
     EXPECT_EQ(Read(archive), earlier);
@@ -132,8 +133,8 @@ TEST_F(ArchiveTest, FailedBuildKeepsTheEarlierArchiveAndNoTemporaryFiles)
 
 TEST_F(ArchiveTest, UnwritableArchiveIsAnError)
 {
-    EXPECT_THROW(BuildArchive(entries, dir / "no" / "a.ilb", kPassword, kPassphrase, StrongestZipEncryption()), ArchiveError);
-    EXPECT_THROW(BuildArchive(entries, dir, kPassword, kPassphrase, StrongestZipEncryption()), ArchiveError);
+    EXPECT_THROW(BuildArchive(entries, dir / "no" / "a.ilb", kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
+    EXPECT_THROW(BuildArchive(entries, dir, kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
     EXPECT_THROW(ListArchive(dir / "none.ilb"), ArchiveError);
     EXPECT_THROW(VerifyArchive(Write("not.ilb", "not a zip archive"), kPassword, kPassphrase), ArchiveError);
 }

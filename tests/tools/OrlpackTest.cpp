@@ -153,6 +153,72 @@ TEST_F(OrlpackTest, ArchiveListsAndVerifies)
     EXPECT_NE(wrong.err.find("17 problems"), std::string::npos);
 }
 
+// The DOS date and time of the archive's first member, from its local header.
+std::pair<unsigned, unsigned> FirstMemberDate(const std::string& zip)
+{
+    const auto field = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(zip.at(at)) | static_cast<unsigned char>(zip.at(at + 1)) << 8);
+    };
+    return {field(12), field(10)};
+}
+
+TEST_F(OrlpackTest, ArchiveIsDatedByTimeElseSourceDateEpoch)
+{
+    const std::string secrets = Secrets(), manifest = Manifest();
+    const std::string archive = (dir / "orlinst.ilb").string();
+    const auto build = [&](const std::vector<std::string>& extra, const char* epoch) {
+        if (epoch != nullptr)
+            setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        else
+            unsetenv("SOURCE_DATE_EPOCH");
+        std::vector<std::string> args = {"archive", "--secrets", secrets, "--manifest", manifest};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(archive);
+        const Result r = Run(args);
+        unsetenv("SOURCE_DATE_EPOCH");
+        return r;
+    };
+    const struct {
+        std::vector<std::string> time;
+        const char* epoch;
+        std::pair<unsigned, unsigned> date;  // DOS date, time
+        const char* source;
+    } cases[] = {
+        {{"--time", "1700000000"}, nullptr, {0x576E, 0xB1AA}, "dated 1700000000 (--time)"},
+        {{"--time=951827696"}, "1700000000", {0x285D, 0x645C}, "dated 951827696 (--time)"},
+        {{}, "1700000000", {0x576E, 0xB1AA}, "dated 1700000000 (SOURCE_DATE_EPOCH)"},
+    };
+    for (const auto& c : cases) {
+        const Result r = build(c.time, c.epoch);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(c.source), std::string::npos) << r.err;
+        EXPECT_EQ(FirstMemberDate(Read(archive)), c.date) << c.source;
+    }
+    const Result now = build({}, nullptr);
+    EXPECT_NE(now.err.find("(the current time)"), std::string::npos) << now.err;
+
+    std::filesystem::remove(archive);
+    const struct {
+        std::vector<std::string> time;
+        const char* epoch;
+        const char* message;
+    } bad[] = {
+        {{"--time", "soon"}, nullptr, "--time takes the seconds since 1970-01-01 UTC as a whole number, not \"soon\""},
+        {{"--time", "-5"}, nullptr, "not \"-5\""},
+        {{"--time", "17e8"}, nullptr, "not \"17e8\""},
+        {{"--time", ""}, nullptr, "not \"\""},
+        {{"--time", "99999999999999999999"}, nullptr, "not \"99999999999999999999\""},
+        {{}, "1700000000 ", "SOURCE_DATE_EPOCH takes the seconds since 1970-01-01 UTC as a whole number"},
+        {{}, "", "SOURCE_DATE_EPOCH takes"},
+    };
+    for (const auto& c : bad) {
+        const Result r = build(c.time, c.epoch);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(archive)) << c.message;
+    }
+}
+
 TEST_F(OrlpackTest, DistributionFolderVerifiesAgainstItsChecksumList)
 {
     namespace fs = std::filesystem;
