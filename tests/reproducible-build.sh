@@ -30,7 +30,9 @@ for name in ORLISTO_SIGNING_CERT ORLISTO_SIGNING_KEY ORLISTO_SIGNING_PASSWORD_FI
   arguments+=("-D$name=$(setting $name)")
 done
 
-if ! SOURCE_DATE_EPOCH=$(cat "$build/source-date") cmake -S "$copy" -B "$again" "${arguments[@]}" >"$work/log" 2>&1 ||
+SOURCE_DATE_EPOCH=$(cat "$build/source-date")
+export SOURCE_DATE_EPOCH
+if ! cmake -S "$copy" -B "$again" "${arguments[@]}" >"$work/log" 2>&1 ||
    ! cmake --build "$again" -j2 --target orlisto_checksums >>"$work/log" 2>&1; then
   tail -n 40 "$work/log" >&2
   echo "FAIL: the second build failed" >&2

@@ -123,7 +123,8 @@ TEST_F(ArchiveTest, FailedBuildKeepsTheEarlierArchiveAndNoTemporaryFiles)
     EXPECT_THROW(BuildArchive(missing, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
     auto badName = entries;
     badName[8].targetName = "../evil.dll";
-    EXPECT_THROW(BuildArchive(badName, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime), std::invalid_argument);
+    EXPECT_THROW(BuildArchive(badName, archive, kPassword, kPassphrase, StrongestZipEncryption(), kTime),
+                 std::invalid_argument);
 
     unsetenv("TMPDIR");
     EXPECT_EQ(Read(archive), earlier);
@@ -133,7 +134,8 @@ TEST_F(ArchiveTest, FailedBuildKeepsTheEarlierArchiveAndNoTemporaryFiles)
 
 TEST_F(ArchiveTest, UnwritableArchiveIsAnError)
 {
-    EXPECT_THROW(BuildArchive(entries, dir / "no" / "a.ilb", kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
+    EXPECT_THROW(BuildArchive(entries, dir / "no" / "a.ilb", kPassword, kPassphrase, StrongestZipEncryption(), kTime),
+                 ArchiveError);
     EXPECT_THROW(BuildArchive(entries, dir, kPassword, kPassphrase, StrongestZipEncryption(), kTime), ArchiveError);
     EXPECT_THROW(ListArchive(dir / "none.ilb"), ArchiveError);
     EXPECT_THROW(VerifyArchive(Write("not.ilb", "not a zip archive"), kPassword, kPassphrase), ArchiveError);

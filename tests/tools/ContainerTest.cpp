@@ -66,7 +66,8 @@ TEST_F(ContainerTest, HoldsThePlainLayoutEncipheredRaw)
 TEST_F(ContainerTest, SameInputsGiveTheSameBytesAndAnyChangeAnotherSalt)
 {
     const auto product = Write("product", "the product's bytes");
-    const auto make = [&](const std::filesystem::path& from, int kind, const std::string& name, const std::string& passphrase) {
+    const auto make = [&](const std::filesystem::path& from, int kind, const std::string& name,
+                          const std::string& passphrase) {
         MakeContainer(from, kind, name, dir / "c.cry", passphrase);
         return Read(dir / "c.cry");
     };

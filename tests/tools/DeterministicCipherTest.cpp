@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<std::uint8_t> SaltOf(std::string_view passphrase, std::string_view purpose, const std::vector<std::string>& parts)
+std::vector<std::uint8_t> SaltOf(std::string_view passphrase, std::string_view purpose,
+                                 const std::vector<std::string>& parts)
 {
     SaltHash hash(passphrase, purpose);
     for (const std::string& part : parts)
@@ -52,15 +53,15 @@ TEST(LegacyEncryptor, WritesCryptoppsLegacyFormatWithMacForTheGivenSalt)
     for (const std::string& passphrase : passphrases) {
         for (const std::string& plain : plains) {
             std::string theirs;
-            CryptoPP::StringSource(plain, true,
-                                   new CryptoPP::LegacyEncryptorWithMAC(passphrase.c_str(), new CryptoPP::StringSink(theirs)));
+            CryptoPP::StringSource(
+                plain, true, new CryptoPP::LegacyEncryptorWithMAC(passphrase.c_str(), new CryptoPP::StringSink(theirs)));
             const std::vector<std::uint8_t> salt(theirs.begin(), theirs.begin() + LegacyEncryptor::kSaltLength);
             const std::string ours = EncipherWith(plain, passphrase, salt);
             EXPECT_EQ(ours, theirs) << "passphrase \"" << passphrase << "\", " << plain.size() << " bytes";
 
             std::string back;
-            CryptoPP::StringSource(ours, true,
-                                   new CryptoPP::LegacyDecryptorWithMAC(passphrase.c_str(), new CryptoPP::StringSink(back)));
+            CryptoPP::StringSource(
+                ours, true, new CryptoPP::LegacyDecryptorWithMAC(passphrase.c_str(), new CryptoPP::StringSink(back)));
             EXPECT_EQ(back, plain);
         }
     }
@@ -77,7 +78,8 @@ TEST(EncipherText, TheSameTextGetsTheSameRecordAndAnotherTextAnotherSalt)
 TEST(LegacyEncryptor, RefusesASaltOfAnotherLength)
 {
     std::string record;
-    EXPECT_THROW(LegacyEncryptor("p", std::vector<std::uint8_t>(7), new CryptoPP::StringSink(record)), std::invalid_argument);
+    EXPECT_THROW(LegacyEncryptor("p", std::vector<std::uint8_t>(7), new CryptoPP::StringSink(record)),
+                 std::invalid_argument);
 }
 
 }  // namespace
