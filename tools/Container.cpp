@@ -1,6 +1,7 @@
 #include "tools/Container.h"
 
 #include "install/ContainerFormat.h"
+#include "tools/Bytes.h"
 #include "tools/LegacyEncryptor.h"
 
 #include <cryptopp/files.h>
@@ -9,6 +10,7 @@
 #include <cryptopp/md5.h>
 
 #include <charconv>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -18,10 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxNameLength = 255;
-constexpr CryptoPP::lword kChunk = 1 << 20;
+constexpr size_t kChunk = 1 << 20;
 constexpr std::string_view kSaltPurpose = "orlisto container salt";
-
-const CryptoPP::byte* Bytes(std::string_view s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
 
 void CheckProduct(const fs::path& product)
 {
@@ -32,17 +32,21 @@ void CheckProduct(const fs::path& product)
         throw std::runtime_error("product file is not a regular file: " + product.string());
 }
 
-// Pumps a file in chunks into target, counting bytes and reporting progress.
-std::uint64_t PumpFile(const fs::path& file, CryptoPP::BufferedTransformation& target, std::uint64_t total,
-                       const ProgressFunction& progress)
+// Reads a file in chunks, handing each to use; returns the bytes read.
+std::uint64_t ReadChunks(const fs::path& file, const std::function<void(const CryptoPP::byte*, size_t)>& use)
 {
-    CryptoPP::FileSource source(file.string().c_str(), false, new CryptoPP::Redirector(target, CryptoPP::Redirector::DATA_ONLY));
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read product file " + file.string());
+    std::vector<char> chunk(kChunk);
     std::uint64_t done = 0;
-    while (const CryptoPP::lword pumped = source.Pump(kChunk)) {
-        done += pumped;
-        if (progress)
-            progress(done, total);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        const auto got = static_cast<size_t>(in.gcount());
+        use(reinterpret_cast<const CryptoPP::byte*>(chunk.data()), got);
+        done += got;
     }
+    if (in.bad())
+        throw std::runtime_error("cannot read product file " + file.string());
     return done;
 }
 
@@ -88,21 +92,12 @@ int ParseTargetKind(std::string_view text)
 std::string FileMd5Hex(const fs::path& file, std::uint64_t& size, SaltHash* salt)
 {
     CheckProduct(file);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read product file " + file.string());
     CryptoPP::Weak::MD5 md5;
-    std::vector<char> chunk(kChunk);
-    size = 0;
-    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
-        const auto got = static_cast<size_t>(in.gcount());
-        md5.Update(reinterpret_cast<const CryptoPP::byte*>(chunk.data()), got);
+    size = ReadChunks(file, [&](const CryptoPP::byte* data, size_t length) {
+        md5.Update(data, length);
         if (salt != nullptr)
-            salt->Update(chunk.data(), got);
-        size += got;
-    }
-    if (in.bad())
-        throw std::runtime_error("cannot read product file " + file.string());
+            salt->Update(data, length);
+    });
     CryptoPP::byte digest[CryptoPP::Weak::MD5::DIGESTSIZE];
     md5.Final(digest);
     std::string hex;
@@ -122,17 +117,23 @@ void MakeContainer(const fs::path& product, int kind, std::string_view targetNam
     // The salt covers all the container holds: the content, the header, and
     // the content's length, which tells the two apart.
     salt.Update(header.data(), header.size());
-    CryptoPP::byte length[8];
-    for (size_t i = 0; i < sizeof length; ++i)
-        length[i] = static_cast<CryptoPP::byte>(size >> (8 * i));
-    salt.Update(length, sizeof length);
+    CryptoPP::byte sizeBytes[8];
+    for (size_t i = 0; i < sizeof sizeBytes; ++i)
+        sizeBytes[i] = static_cast<CryptoPP::byte>(size >> (8 * i));
+    salt.Update(sizeBytes, sizeof sizeBytes);
 
     try {
         LegacyEncryptor encryptor(passphrase, salt.Salt(LegacyEncryptor::kSaltLength),
                                   new CryptoPP::FileSink(container.string().c_str(), true));
         encryptor.Input().Put(Bytes(header), header.size());
-        const std::uint64_t pumped = PumpFile(product, encryptor.Input(), size, progress);
-        if (pumped != size)
+        std::uint64_t done = 0;
+        ReadChunks(product, [&](const CryptoPP::byte* data, size_t length) {
+            encryptor.Input().Put(data, length);
+            done += length;
+            if (progress)
+                progress(done, size);
+        });
+        if (done != size)
             throw std::runtime_error("product file changed while it was packed: " + product.string());
         encryptor.Input().MessageEnd();
     } catch (const std::exception& e) {

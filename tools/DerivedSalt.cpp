@@ -1,5 +1,7 @@
 #include "tools/DerivedSalt.h"
 
+#include "tools/Bytes.h"
+
 #include <cryptopp/pwdbased.h>
 
 #include <stdexcept>
@@ -10,8 +12,6 @@ namespace {
 // take (200 rounds of SHA-1 for the legacy format, 1000 PBKDF2-HMAC-SHA1
 // rounds for WinZip AES), so a salt is never the cheaper way to test a guess.
 constexpr unsigned kIterations = 10000;
-
-const CryptoPP::byte* Bytes(std::string_view s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tools/LegacyEncryptor.h"
 
+#include "tools/Bytes.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -37,8 +39,6 @@ CryptoPP::SecByteBlock Mash(const byte* in, std::size_t inLength, std::size_t ou
     out.resize(outLength);
     return out;
 }
-
-const byte* Bytes(std::string_view s) { return reinterpret_cast<const byte*>(s.data()); }
 
 }  // namespace
 

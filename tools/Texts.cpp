@@ -1,5 +1,6 @@
 #include "tools/Texts.h"
 
+#include "tools/Bytes.h"
 #include "tools/DerivedSalt.h"
 #include "tools/LegacyEncryptor.h"
 
@@ -9,8 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-const CryptoPP::byte* Bytes(std::string_view s) { return reinterpret_cast<const CryptoPP::byte*>(s.data()); }
 
 // A C++ string literal for printable ASCII text.
 std::string Literal(std::string_view text)
