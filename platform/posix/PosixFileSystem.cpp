@@ -1,5 +1,6 @@
 #include "platform/posix/PosixFileSystem.h"
 
+#include "platform/sys/BufferedFileStream.h"
 #include "platform/sys/ReplaceByRename.h"
 #include "platform/winformats/Cp1252.h"
 
@@ -195,7 +196,7 @@ std::unique_ptr<std::istream> PosixFileSystem::OpenRead(const std::string& path)
     std::error_code ec;
     if (!host || !fs::is_regular_file(*host, ec))
         return nullptr;
-    auto stream = std::make_unique<std::ifstream>(*host, std::ios::binary);
+    auto stream = std::make_unique<BufferedFileStream<std::ifstream>>(*host, std::ios::binary);
     if (!*stream)
         return nullptr;
     return stream;
@@ -207,7 +208,7 @@ std::unique_ptr<std::ostream> PosixFileSystem::OpenWrite(const std::string& path
     std::error_code ec;
     if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
         return nullptr;
-    auto stream = std::make_unique<std::ofstream>(*host, std::ios::binary | std::ios::trunc);
+    auto stream = std::make_unique<BufferedFileStream<std::ofstream>>(*host, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
     return stream;

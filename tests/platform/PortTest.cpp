@@ -57,6 +57,30 @@ TEST_F(FileSystemPort, ReadOnlyFilesResistDeletionAndWritingUntilCleared)
     EXPECT_EQ(files.GetAttributes(P("f.txt")), sys::kInvalidAttributes);
 }
 
+// Whatever a write stream still buffers reaches the file when the stream is
+// dropped, whether the write was small, exactly a buffer or spans several.
+TEST_F(FileSystemPort, AWriteStreamDroppedUnflushedWritesEverything)
+{
+    std::mt19937 random(7);
+    for (const size_t size : {size_t{1}, size_t{100}, size_t{64 * 1024}, size_t{200 * 1024 + 3}}) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        {
+            std::string later;  // made after the stream and freed after it, keeping its memory off the heap's end
+            auto out = files.OpenWrite(P("f.bin"));
+            ASSERT_NE(out, nullptr);
+            later.assign(100 * 1024, 'x');
+            for (size_t at = 0; at < size; at += 1000)
+                out->write(bytes.data() + at, static_cast<std::streamsize>(std::min<size_t>(1000, size - at)));
+        }
+        EXPECT_EQ(world.Read(P("f.bin")), bytes) << size;
+        auto in = files.OpenRead(P("f.bin"));
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*in), {}), bytes) << size;
+    }
+}
+
 TEST_F(FileSystemPort, MoveNeverReplaces)
 {
     world.Write(P("a.txt"), "a");
