@@ -12,7 +12,8 @@ ttmp* Deciphering = nullptr;
 
 namespace {
 constexpr size_t kBufferSize = 1024;
-char deciphered[kBufferSize];
+// One buffer per thread: a container may be deciphering on another.
+thread_local char deciphered[kBufferSize];
 }  // namespace
 
 char* ttmp::DecipherText(const char* text)

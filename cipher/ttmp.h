@@ -10,8 +10,8 @@ struct Services;
 class ttmp {
 public:
     // Turns an enciphered text (hex digits; anything else is skipped) into its
-    // plain text. The result lives in one static buffer that the next call
-    // overwrites, so callers copy it at once. Never throws.
+    // plain text. The result lives in one buffer per thread that the
+    // thread's next call overwrites, so callers copy it at once. Never throws.
     char* DecipherText(const char* text);
 
     // Deciphers a payload container file into the temporary file, writes the

@@ -78,9 +78,11 @@ void TForm1::InstallProduct()
     Progress->SetProgress(0);
 
     bool success = true;
-    for (const std::string_view container : kContainerBaseNames)
-        if (success)
-            success = UnpackContainer(std::string(container));
+    for (size_t i = 0; success && i < kContainerBaseNames.size(); ++i) {
+        const bool last = i + 1 == kContainerBaseNames.size();
+        success = UnpackContainer(std::string(kContainerBaseNames[i]),
+                                  last ? std::string() : std::string(kContainerBaseNames[i + 1]));
+    }
 
     for (const auto& [unpacked, final] : kFinalNames) {
         files.Delete(destination + final);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The setup program's main window: the wizard, its pages and every operation
 // of the install and the uninstall. The operations are declared here and
@@ -56,7 +58,9 @@ public:
     // Install.
     void InstallProduct();
     bool MakeDirectory(const std::string& path);
-    bool UnpackContainer(const std::string& baseName);
+    // Unpacks one container; the next one, when named, is extracted from the
+    // archive meanwhile, for the call that unpacks it.
+    bool UnpackContainer(const std::string& baseName, const std::string& nextBaseName = "");
     void MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments);
     void RegisterPlugins(bool Register);
     void AssociateProjectFiles(bool Associate);
@@ -87,6 +91,18 @@ private:
     void ShowPlain(const std::string& text);
     void ShowDirectXVersion();
     void ShowInternetExplorerVersion();
+
+    // A container extracted while the one before it was deciphered, and the
+    // messages its extraction held back until its turn.
+    struct ExtractedAhead {
+        std::string baseName;
+        bool extracted = false;
+        std::vector<std::string> messages;
+    };
+    std::optional<ExtractedAhead> extractedAhead_;
+    bool ExtractContainer(const std::string& baseName);
+    void ExtractAhead(const std::string& baseName);
+    void DiscardExtractedAhead();
 };
 
 // The main window, for the whole run.

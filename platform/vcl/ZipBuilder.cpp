@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -180,6 +181,18 @@ void TZipBuilder::Extract()
             names += (names.empty() ? "" : ", ") + spec;
         showError_("The archive " + fileName_ + " holds no member named " + names + ".");
     }
+}
+
+std::vector<std::string> TZipBuilder::ExtractHoldingMessages()
+{
+    std::vector<std::string> held;
+    struct Restore {
+        std::function<void(const std::string&)>& showError;
+        std::function<void(const std::string&)> saved;
+        ~Restore() { showError = std::move(saved); }
+    } restore{showError_, std::exchange(showError_, [&held](const std::string& text) { held.push_back(text); })};
+    Extract();
+    return held;
 }
 
 bool TZipBuilder::ExtractMember(OpenArchive& archive, int64_t index, const std::string& name)

@@ -34,6 +34,9 @@ public:
     std::vector<std::string> FSpecArgs;
 
     void Extract();
+    // Extract, with the messages it would show handed back instead: for an
+    // extraction done ahead of the time its outcome is reported.
+    std::vector<std::string> ExtractHoldingMessages();
     // Frees the unzip library, so that its file can be deleted; a later use
     // loads it again.
     void Unload();

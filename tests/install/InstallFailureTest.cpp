@@ -110,6 +110,8 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
         EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
         EXPECT_FALSE(files.Exists(destination + "\\orlisto.cfg"));
         EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
+        // Neither the failing container nor the next one, extracted meanwhile, stays.
+        EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
         // The start-menu folder was made, but no link.
         EXPECT_TRUE(files.DirectoryExists(form->StartMenuFolder));
         EXPECT_TRUE(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).empty());
@@ -117,6 +119,44 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
         EXPECT_TRUE(run.ClassesValue(".orl"));
         // Nothing was written outside the destination.
         EXPECT_EQ(world.FilesNamedLike("evil"), std::vector<fs::path>());
+    }
+}
+
+// Each container is extracted while the one before it is deciphered; what its
+// extraction says is told in its own turn, and only if that turn comes.
+TEST(InstallContainerFailure, MissingMemberIsToldInItsTurn)
+{
+    const std::string archive = "C:\\dist\\orlinst.ilb";
+    struct Case {
+        const char* what;
+        std::string missing;
+        std::string damaged;  // a container before the missing one, or none
+        std::vector<std::string> messages;
+        int gauge;
+    } const cases[] = {
+        {"first missing", "license", "",
+         {"The archive " + archive + " holds no member named license.cry.", "INTERNAL ERROR E01", kInstallFailure}, 1},
+        {"middle missing", "editor", "",
+         {"The archive " + archive + " holds no member named editor.cry.", "INTERNAL ERROR E01", kInstallFailure}, 8},
+        {"the one before it fails first", "editor", "picture02", {kDigestFailure, kInstallFailure}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> containers =
+            SampleContainers([&c](const std::string& base, std::string& bytes) {
+                if (base == c.damaged)
+                    FlipByte(bytes, bytes.size() / 2);
+            });
+        std::erase_if(containers, [&c](const auto& container) { return container.first == c.missing; });
+        Installer run;
+        run.InstallArchive(ArchiveOf(containers));
+        EXPECT_EQ(run.world.view.messages, Errors(c.messages));
+        EXPECT_EQ(run.form->Progress->Progress(), c.gauge);
+        // What came before the stop is in place, checked; nothing after it.
+        EXPECT_EQ(run.Exists("plugin\\picture02.bmp"), c.damaged.empty() && c.missing != "license");
+        EXPECT_FALSE(run.Exists("plugin\\effects.dll"));
+        EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+        EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
     }
 }
 

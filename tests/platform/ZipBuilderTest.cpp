@@ -75,6 +75,21 @@ TEST_F(ZipFixture, MissingMemberExtractsNothingAndSaysSo)
     EXPECT_NE(errors[0].find("readme.cry"), std::string::npos);
 }
 
+TEST_F(ZipFixture, HeldMessagesAreHandedBackAndLaterOnesShownAgain)
+{
+    Open(MakeZip({{"license.cry", "x"}}, "right", ZipCipher::Aes256), "wrong");
+    zip.FSpecArgs = {"license.cry", "readme.cry"};
+    const std::vector<std::string> held = zip.ExtractHoldingMessages();
+    EXPECT_EQ(zip.ExtractedCount(), 0);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_NE(held[0].find("license.cry"), std::string::npos) << held[0];
+
+    EXPECT_EQ(ExtractOne("readme.cry"), 0);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("readme.cry"), std::string::npos) << errors[0];
+}
+
 TEST_F(ZipFixture, ExistingFileIsKeptWithoutOverwrite)
 {
     Open(MakeZip({{"license.cry", "new"}}));
