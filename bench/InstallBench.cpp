@@ -7,11 +7,13 @@
 // product's own configuration file), packs them with the packaging tool under
 // the build's secrets, times the decryptor alone over the containers, then
 // runs the program through a whole install in a process of its own and reads
-// that process's time and peak memory. Everything is measured in this one run
-// on the same bytes. On Linux the process is setup.exe with its terminal view
-// over the stand-in; the Windows build starts itself again for the program's
-// install sequence over the real Win32 services. The Windows build runs under
-// Wine with the test suite's prefix (see the README), for example:
+// that process's time, processor time (its threads together; more than its
+// time when a second thread worked beside the first) and peak memory.
+// Everything is measured in this one run on the same bytes. On Linux the
+// process is setup.exe with its terminal view over the stand-in; the Windows
+// build starts itself again for the program's install sequence over the real
+// Win32 services. The Windows build runs under Wine with the test suite's
+// prefix (see the README), for example:
 //
 //   wine build/windows-x64/bench/install_bench.exe 10 200 1000
 #include "bench/SetupRun.h"
@@ -71,8 +73,8 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(std::random_device()()));
     std::mt19937_64 random(42);
 
-    std::printf("%8s %12s %12s %12s %8s %12s %12s\n", "MB", "decrypt s", "install s", "install MB/s", "ratio",
-                "peak MiB", "idle MiB");
+    std::printf("%8s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "decrypt s", "install s", "install MB/s", "ratio",
+                "install CPU s", "peak MiB", "idle MiB");
     for (const uint64_t megabytes : sizes) {
         fs::remove_all(work);
         const fs::path products = work / "products", dist = work / "dist", containers = work / "containers";
@@ -110,9 +112,10 @@ int main(int argc, char** argv)
 
         const SetupRun idle = RunSetup(dist, work / "idle", false);
         const SetupRun install = RunSetup(dist, work / "install", true);
-        std::printf("%8llu %12.2f %12.2f %12.1f %8.2f %12.1f %12.1f%s\n", static_cast<unsigned long long>(megabytes),
-                    decrypt, install.seconds, static_cast<double>(megabytes) / install.seconds,
-                    install.seconds / decrypt, install.peakMiB, idle.peakMiB,
+        std::printf("%8llu %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
+                    static_cast<unsigned long long>(megabytes), decrypt, install.seconds,
+                    static_cast<double>(megabytes) / install.seconds, install.seconds / decrypt, install.cpuSeconds,
+                    install.peakMiB, idle.peakMiB,
                     install.installed ? "" : "  (install FAILED)");
         std::fflush(stdout);
     }

@@ -7,6 +7,7 @@
 // that its time and peak memory are the program's alone.
 struct SetupRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of all its threads
     double peakMiB = 0;
     bool installed = false;
 };

@@ -44,6 +44,10 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
     wait4(pid, &status, 0, &usage);
     SetupRun run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    run.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
     run.installed = install && fs::exists(root / "drive_c" / "Orlisto" / "orlisto.cfg");
     return run;

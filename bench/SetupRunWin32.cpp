@@ -11,6 +11,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,9 +46,15 @@ int SetupProcess(const std::string& dist, const std::string& report, bool instal
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)) ||
+        !GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
         return 1;
-    std::ofstream(report) << seconds << ' ' << memory.PeakWorkingSetSize << ' ' << installed << '\n';
+    const auto cpu = [](const FILETIME& t) {
+        return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;  // 100 ns units
+    };
+    std::ofstream(report) << seconds << ' ' << cpu(user) + cpu(kernel) << ' ' << memory.PeakWorkingSetSize << ' '
+                          << installed << '\n';
     return 0;
 }
 
@@ -65,7 +72,7 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& work, bool install)
         return {};
     SetupRun run;
     double peakBytes = 0;
-    std::ifstream(report) >> run.seconds >> peakBytes >> run.installed;
+    std::ifstream(report) >> run.seconds >> run.cpuSeconds >> peakBytes >> run.installed;
     run.peakMiB = peakBytes / (1 << 20);
     return run;
 }
