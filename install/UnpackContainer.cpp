@@ -53,7 +53,6 @@ bool TForm1::ExtractContainer(const std::string& baseName)
 
 void TForm1::ExtractAhead(const std::string& baseName)
 {
-    DiscardExtractedAhead();
     Zip->FSpecArgs = {baseName + ".cry"};
     std::vector<std::string> messages = Zip->ExtractHoldingMessages();
     extractedAhead_ = ExtractedAhead{baseName, Zip->ExtractedCount() > 0, std::move(messages)};

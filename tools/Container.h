@@ -31,8 +31,9 @@ std::string FileMd5Hex(const std::filesystem::path& file, std::uint64_t& size, S
 // the MD5 as 32 hex digits, see install/ContainerFormat.h), then the content,
 // enciphered raw (not hex) with the legacy DES-EDE2/SHA-1 scheme with MAC
 // under the container passphrase, with a salt derived from all of that, so
-// the same product, name, kind and passphrase always give the same bytes. The product is streamed twice (digest,
-// then enciphering), never held whole in memory. Throws std::runtime_error
+// the same product, name, kind and passphrase always give the same bytes.
+// The product is streamed twice (digest, then enciphering), never held whole
+// in memory. Throws std::runtime_error
 // (std::invalid_argument for a bad kind or name); no partial container is left.
 void MakeContainer(const std::filesystem::path& product, int kind, std::string_view targetName,
                    const std::filesystem::path& container, std::string_view passphrase,

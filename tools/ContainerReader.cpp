@@ -2,6 +2,7 @@
 
 #include "install/ContainerFormat.h"
 #include "platform/sys/AsciiCase.h"
+#include "tools/Bytes.h"
 #include "tools/Container.h"
 
 #include <cryptopp/default.h>
@@ -73,7 +74,7 @@ struct ContainerReader::Impl {
 
     explicit Impl(std::string_view passphrase)
         : sink(new ContainerSink),
-          decryptor(reinterpret_cast<const byte*>(passphrase.data()), passphrase.size(), sink)
+          decryptor(Bytes(passphrase), passphrase.size(), sink)
     {
     }
 };
