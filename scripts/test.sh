@@ -37,8 +37,7 @@ fi
 # The tests run in a Wine prefix made fresh for this run in a temporary folder.
 wine_home=$(mktemp -d)
 install_wine "$wine_home/bin"
-export WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
-wine wineboot -i >/dev/null 2>&1
+use_wine_prefix "$wine_home/prefix"
 ctest --preset "$preset"
 echo "Windows suite ran on $ORLISTO_WINDOWS_ARCH ($WINEARCH Wine)"

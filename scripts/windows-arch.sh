@@ -10,6 +10,8 @@
 # choose_windows_arch sets and exports ORLISTO_WINDOWS_ARCH and WINEARCH, and
 # says which it chose and why. install_wine FOLDER installs Debian's Wine for
 # that architecture and puts a `wine` command for it first on PATH, in FOLDER.
+# use_wine_prefix FOLDER makes a fresh Wine prefix there and exports it with
+# the settings every Windows test and the bench run under.
 
 # Runs the smallest 32-bit x86 Linux program there is: exit(0) through int 0x80.
 runs_32bit_programs() {
@@ -90,4 +92,13 @@ install_wine() {
   fi
   chmod +x "$bin/wine"
   export PATH="$bin:$PATH"
+}
+
+use_wine_prefix() {
+  export WINEPREFIX=$1 WINEDEBUG=-all
+  # No .NET or HTML engine set-up and no sound. No menu entries either: Wine's
+  # menu builder would copy every shortcut the program makes into this
+  # machine's own menus, starting a process for each.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winealsa.drv,winepulse.drv=d"
+  wine wineboot -i >/dev/null 2>&1
 }

@@ -3,8 +3,8 @@
 # prefix with a Wine desktop of its own (so the windows have their frames, as
 # on Windows); the program keeps a screenshot of every page in the folder
 # SCREENSHOTS. Usage: click-through.sh PROGRAM SCREENSHOTS
-# The prefix has the architecture (WINEARCH) and the `wine` command that
-# scripts/test.sh chose for this machine.
+# The prefix has the architecture (WINEARCH), the `wine` command and Wine's
+# settings (WINEDLLOVERRIDES) that scripts/test.sh chose for this machine.
 set -euo pipefail
 program=$1 screenshots=$2
 if [ -z "${WINEARCH:-}" ]; then
@@ -13,9 +13,7 @@ if [ -z "${WINEARCH:-}" ]; then
 fi
 
 home=$(mktemp -d)
-export WINEPREFIX="$home/prefix" WINEDEBUG=-all
-# No .NET or HTML engine set-up, no sound, and no menu entries on the build machine.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winealsa.drv,winepulse.drv=d"
+export WINEPREFIX="$home/prefix"
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$home"; }
 trap cleanup EXIT
 
