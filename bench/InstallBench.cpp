@@ -8,7 +8,9 @@
 // the build's secrets, times the decryptor alone over the containers, then
 // runs the program through a whole install in a process of its own and reads
 // that process's time, processor time (its threads together; more than its
-// time when a second thread worked beside the first) and peak memory.
+// time when a second thread worked beside the first) and peak memory. The
+// program's start-up, until its first page is up, is timed apart from the
+// install, which is the rest of the run.
 // Everything is measured in this one run on the same bytes. On Linux the
 // process is setup.exe with its terminal view over the stand-in; the Windows
 // build starts itself again for the program's install sequence over the real
@@ -17,6 +19,7 @@
 //
 //   wine build/windows-x64/bench/install_bench.exe 10 200 1000
 #include "bench/SetupRun.h"
+#include "platform/sys/BufferedFileStream.h"
 #include "support/Distribution.h"
 #include "tools/Archive.h"
 #include "tools/Container.h"
@@ -73,8 +76,8 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(std::random_device()()));
     std::mt19937_64 random(42);
 
-    std::printf("%8s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "decrypt s", "install s", "install MB/s", "ratio",
-                "install CPU s", "peak MiB", "idle MiB");
+    std::printf("%8s %12s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "decrypt s", "start-up s", "install s",
+                "install MB/s", "ratio", "run CPU s", "peak MiB", "idle MiB");
     for (const uint64_t megabytes : sizes) {
         fs::remove_all(work);
         const fs::path products = work / "products", dist = work / "dist", containers = work / "containers";
@@ -96,14 +99,17 @@ int main(int argc, char** argv)
         for (const char* name : {"setup.exe", "UnzDll.dll"})
             fs::copy_file(BuiltDistributionFile(name), dist / name);
 
-        // The decryptor alone over the same containers, into nothing.
+        // The decryptor alone over the same containers, into nothing. It reads
+        // through a buffer as large as the program's, so that a small default
+        // buffer (MinGW's) does not slow the yardstick.
         for (const ManifestEntry& entry : entries)
             MakeContainer(entry.productFile, entry.kind, entry.targetName, containers / (entry.baseName + ".cry"),
                           secrets.containerPassphrase);
         fs::remove_all(products);
         const auto decryptStart = Clock::now();
         for (const ManifestEntry& entry : entries) {
-            CryptoPP::FileSource((containers / (entry.baseName + ".cry")).string().c_str(), true,
+            sys::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
+            CryptoPP::FileSource(container, true,
                                  new CryptoPP::LegacyDecryptorWithMAC(secrets.containerPassphrase.c_str(),
                                                                       new CryptoPP::Redirector(CryptoPP::TheBitBucket())));
         }
@@ -112,11 +118,10 @@ int main(int argc, char** argv)
 
         const SetupRun idle = RunSetup(dist, work / "idle", false);
         const SetupRun install = RunSetup(dist, work / "install", true);
-        std::printf("%8llu %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
-                    static_cast<unsigned long long>(megabytes), decrypt, install.seconds,
+        std::printf("%8llu %12.2f %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
+                    static_cast<unsigned long long>(megabytes), decrypt, install.startupSeconds, install.seconds,
                     static_cast<double>(megabytes) / install.seconds, install.seconds / decrypt, install.cpuSeconds,
-                    install.peakMiB, idle.peakMiB,
-                    install.installed ? "" : "  (install FAILED)");
+                    install.peakMiB, idle.peakMiB, install.installed ? "" : "  (install FAILED)");
         std::fflush(stdout);
     }
     fs::remove_all(work);

@@ -6,8 +6,9 @@
 // One start of the setup program for the bench, in a process of its own, so
 // that its time and peak memory are the program's alone.
 struct SetupRun {
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system time of all its threads
+    double startupSeconds = 0;  // from its start until its first page is up
+    double seconds = 0;         // from then until the install or the run ends
+    double cpuSeconds = 0;      // user and system time of all its threads, start-up included
     double peakMiB = 0;
     bool installed = false;
 };

@@ -12,22 +12,24 @@
 
 namespace fs = std::filesystem;
 
-// The work folder is the program's Windows root.
+// The work folder is the program's Windows root. The start-up ends when the
+// program first writes its page; only then are the commands given.
 SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
 {
+    using Clock = std::chrono::steady_clock;
     const std::string commands = install ? "n\nn\nn\nn\nd C:\\Orlisto\nn\nn\nx\n" : "x\n";
     fs::create_directories(root / "tmp");
-    int input[2];
-    if (pipe(input) != 0)
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0)
         return {};
     std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(input[0], 0);
-        close(input[1]);
-        if (freopen("/dev/null", "w", stdout) == nullptr)
-            _exit(127);
+        dup2(output[1], 1);
+        for (const int fd : {input[0], input[1], output[0], output[1]})
+            close(fd);
         setenv("ORLISTO_WINROOT", root.c_str(), 1);
         setenv("ORLISTO_VIEW", "headless", 1);
         setenv("TMPDIR", (root / "tmp").c_str(), 1);
@@ -36,14 +38,23 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
         _exit(127);
     }
     close(input[0]);
-    if (write(input[1], commands.data(), commands.size()) < 0)
-        perror("write");
+    close(output[1]);
+    char page[4096];
+    const bool shown = read(output[0], page, sizeof page) > 0;
+    const auto started = Clock::now();
+    if (!shown || write(input[1], commands.data(), commands.size()) < 0)
+        perror("setup.exe");
     close(input[1]);
+    while (read(output[0], page, sizeof page) > 0) {
+    }
+    close(output[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     SetupRun run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.startupSeconds = seconds(started - start);
+    run.seconds = seconds(Clock::now() - started);
     const auto cpu = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };

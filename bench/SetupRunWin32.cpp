@@ -24,15 +24,17 @@ const char* const kSwitch = "--setup-process";
 const char* const kDestination = "C:\\Program Files\\Orlisto";
 
 // Starts the program from the distribution folder and, to install, walks the
-// wizard to its ready page and on. The time runs from this process's start of
-// the program to the end of the install, before the world clears it away;
-// the peak is the working set's, which Wine takes from the system's count of
-// the process's resident memory.
+// wizard to its ready page and on. The start-up runs from this process's
+// start of the program until its first page is up; the install from then to
+// its end, before the world clears it away. The peak is the working set's,
+// which Wine takes from the system's count of the process's resident memory.
 int SetupProcess(const std::string& dist, const std::string& report, bool install)
 {
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
     TestWorld world({dist + "\\setup.exe"});
     TForm1* form = world.Start();
+    const auto started = Clock::now();
     bool installed = false;
     if (install && !form->StopFlag) {
         for (int i = 0; i < 4; ++i)
@@ -43,7 +45,7 @@ int SetupProcess(const std::string& dist, const std::string& report, bool instal
         installed = form->PageNumber == 7 && world.view.messages.empty() &&
                     fs::exists(std::string(kDestination) + "\\orlisto.cfg");
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = Clock::now();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
     FILETIME created, exited, kernel, user;
@@ -53,8 +55,9 @@ int SetupProcess(const std::string& dist, const std::string& report, bool instal
     const auto cpu = [](const FILETIME& t) {
         return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;  // 100 ns units
     };
-    std::ofstream(report) << seconds << ' ' << cpu(user) + cpu(kernel) << ' ' << memory.PeakWorkingSetSize << ' '
-                          << installed << '\n';
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    std::ofstream(report) << seconds(started - start) << ' ' << seconds(end - started) << ' '
+                          << cpu(user) + cpu(kernel) << ' ' << memory.PeakWorkingSetSize << ' ' << installed << '\n';
     return 0;
 }
 
@@ -72,7 +75,7 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& work, bool install)
         return {};
     SetupRun run;
     double peakBytes = 0;
-    std::ifstream(report) >> run.seconds >> run.cpuSeconds >> peakBytes >> run.installed;
+    std::ifstream(report) >> run.startupSeconds >> run.seconds >> run.cpuSeconds >> peakBytes >> run.installed;
     run.peakMiB = peakBytes / (1 << 20);
     return run;
 }
