@@ -2,6 +2,7 @@
 
 #include <string>
 
+class ContainerTurn;
 namespace sys {
 struct Services;
 }
@@ -19,9 +20,11 @@ public:
     // True when the product file stands at its target with the right digest.
     // A failure of the file system (rather than of a check) is described in
     // fileProblem, when given. The files and the system folders are those of
-    // the services given.
+    // the services given. A turn, when given, keeps it in step with the
+    // unpacking of the container before it (install/ContainerJob.h).
     bool DecipherContainerFile(sys::Services& services, const std::string& containerPath,
-                               const std::string& tempPath, std::string* fileProblem = nullptr);
+                               const std::string& tempPath, std::string* fileProblem = nullptr,
+                               ContainerTurn* turn = nullptr);
 };
 
 // The deciphering object, created by the main window's constructor and

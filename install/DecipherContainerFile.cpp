@@ -5,6 +5,7 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "install/ContainerFormat.h"
+#include "install/ContainerJob.h"
 #include "platform/sys/AsciiCase.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/ZipBuilder.h"
@@ -79,7 +80,8 @@ std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& pat
 
 }  // namespace
 
-bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem)
+bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
+                          ContainerTurn* turn)
 {
     sys::FileSystem& files = *services.files;
     auto plain = files.OpenRead(tempPath);
@@ -88,7 +90,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     const auto target = header && IsPlainMemberName(header->name)
                              ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
                              : std::nullopt;
-    if (!target) {
+    if (!target || (turn != nullptr && !turn->MayWriteTarget())) {
         plain.reset();
         files.Delete(tempPath);
         return false;
@@ -104,6 +106,8 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     }
     plain.reset();
     files.Delete(tempPath);
+    if (turn != nullptr)
+        turn->TempFileFreed();
     if (!copied)
         return Fail(fileProblem, "The file " + *target + " cannot be written.");
 
@@ -114,7 +118,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
 }
 
 bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath,
-                                 const std::string& tempPath, std::string* fileProblem)
+                                 const std::string& tempPath, std::string* fileProblem, ContainerTurn* turn)
 {
     sys::FileSystem& files = *services.files;
 
@@ -137,8 +141,15 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         }
         bool deciphered = true;
         try {
-            CryptoPP::FileSource(*container, true,
-                                 new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
+            // Pumped a block at a time, so that a refused turn stops it early.
+            CryptoPP::FileSource source(*container, false,
+                                        new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
+            const auto refused = [turn] { return turn != nullptr && turn->Refused(); };
+            while (!refused() && source.Pump(kBlock) > 0) {
+            }
+            deciphered = !refused();
+            if (deciphered)
+                source.PumpAll();
         } catch (const CryptoPP::FileSink::Err&) {
             temp.reset();
             files.Delete(tempPath);
@@ -157,5 +168,5 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         }
     }
 
-    return UnpackPlainContainer(services, tempPath, fileProblem);
+    return UnpackPlainContainer(services, tempPath, fileProblem, turn);
 }

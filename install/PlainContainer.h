@@ -4,10 +4,15 @@
 
 #include <string>
 
+class ContainerTurn;
+
 // Unpacks a deciphered container held in the temporary file: reads its
 // header, writes the content to the target the header names (the Windows
 // folder, the system folder, the "plugin" folder or the folder of the
 // temporary file, by a plain file name only), deletes the temporary file and
 // checks the MD5 of the target as it stands on disk. A failure of the file
-// system is described in fileProblem, when given.
-bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem);
+// system is described in fileProblem, when given. A turn, when given, is
+// waited for before the target is written and told when the temporary file
+// is gone.
+bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
+                          ContainerTurn* turn = nullptr);

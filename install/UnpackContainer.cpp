@@ -4,13 +4,14 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
-
-#include <future>
+#include "install/ContainerJob.h"
 
 bool TForm1::UnpackContainer(const std::string& baseName, const std::string& nextBaseName)
 {
     Progress->AddProgress(1);
 
+    std::shared_ptr<ContainerJob> job =
+        extractedAhead_ && extractedAhead_->baseName == baseName ? extractedAhead_->job : nullptr;
     if (!ExtractContainer(baseName)) {
         ShowError("INTERNAL ERROR E01");
         return false;
@@ -18,21 +19,36 @@ bool TForm1::UnpackContainer(const std::string& baseName, const std::string& nex
 
     const std::string containerPath = WorkFolder + baseName + ".cry";
     const std::string tempPath = DPath->Text() + "\\xxx.tmp";
-    std::string fileProblem;
-    // Deciphering is what the install waits for: it runs on a second thread
-    // while this one extracts the next container from the archive. Only the
-    // deciphering touches the temporary file and the product's folders.
-    auto unpacking = std::async(std::launch::async, [&] {
-        return Deciphering->DecipherContainerFile(Sys(), containerPath, tempPath, &fileProblem);
-    });
-    if (!nextBaseName.empty())
+    // Deciphering is what the install waits for, so it never rests: while
+    // one container deciphers on a thread of its own, this one extracts the
+    // next, which starts deciphering once the temporary file is free again
+    // and writes its product file only after this one has passed its digest
+    // check.
+    if (!job)
+        job = std::make_shared<ContainerJob>(*Deciphering, Sys(), containerPath, tempPath, true);
+    if (!nextBaseName.empty()) {
         ExtractAhead(nextBaseName);
-    if (unpacking.get()) {
+        job->Turn().WaitTempFileFreed();
+        if (extractedAhead_->extracted)
+            extractedAhead_->job = std::make_shared<ContainerJob>(
+                *Deciphering, Sys(), WorkFolder + nextBaseName + ".cry", tempPath, false);
+    }
+    bool unpacked = false;
+    try {
+        unpacked = job->Result();
+    } catch (...) {
+        DiscardExtractedAhead();  // an error that ends the install ends the next unpacking too
+        throw;
+    }
+    if (unpacked) {
+        if (extractedAhead_ && extractedAhead_->job)
+            extractedAhead_->job->Turn().Allow(true);
         Sys().files->Delete(containerPath);
         return true;
     }
     DiscardExtractedAhead();
-    ShowError(fileProblem.empty() ? std::string(Deciphering->DecipherText(EncDigestFailureMessage)) : fileProblem);
+    ShowError(job->FileProblem().empty() ? std::string(Deciphering->DecipherText(EncDigestFailureMessage))
+                                         : job->FileProblem());
     return false;
 }
 
@@ -55,14 +71,17 @@ void TForm1::ExtractAhead(const std::string& baseName)
 {
     Zip->FSpecArgs = {baseName + ".cry"};
     std::vector<std::string> messages = Zip->ExtractHoldingMessages();
-    extractedAhead_ = ExtractedAhead{baseName, Zip->ExtractedCount() > 0, std::move(messages)};
+    extractedAhead_ = ExtractedAhead{baseName, Zip->ExtractedCount() > 0, std::move(messages), nullptr};
 }
 
-// A container extracted ahead for an unpack that will not come leaves the
-// work folder at once.
+// A container extracted ahead for an unpack that will not come is stopped,
+// if it started, and leaves the work folder at once.
 void TForm1::DiscardExtractedAhead()
 {
-    if (extractedAhead_ && extractedAhead_->extracted)
+    if (!extractedAhead_)
+        return;
+    extractedAhead_->job.reset();
+    if (extractedAhead_->extracted)
         Sys().files->Delete(WorkFolder + extractedAhead_->baseName + ".cry");
     extractedAhead_.reset();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class ContainerJob;
+
 // The setup program's main window: the wizard, its pages and every operation
 // of the install and the uninstall. The operations are declared here and
 // defined in the folder of their subsystem.
@@ -92,12 +94,14 @@ private:
     void ShowDirectXVersion();
     void ShowInternetExplorerVersion();
 
-    // A container extracted while the one before it was deciphered, and the
-    // messages its extraction held back until its turn.
+    // A container extracted while the one before it was deciphered, the
+    // messages its extraction held back until its turn, and its unpacking
+    // once started, held before its target until the one before has passed.
     struct ExtractedAhead {
         std::string baseName;
         bool extracted = false;
         std::vector<std::string> messages;
+        std::shared_ptr<ContainerJob> job;
     };
     std::optional<ExtractedAhead> extractedAhead_;
     bool ExtractContainer(const std::string& baseName);

@@ -1,6 +1,11 @@
 #include "install/InstallFixture.h"
 #include "support/Forwarding.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,8 +107,17 @@ TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
 
         // The gauge stepped once per container tried, the failing one included.
         const auto& names = kContainerBaseNames;
-        const int tried = static_cast<int>(std::find(names.begin(), names.end(), c.failing) - names.begin()) + 1;
-        EXPECT_EQ(form->Progress->Progress(), tried);
+        const auto turn = [&names](const std::string& base) {
+            return static_cast<int>(std::find(names.begin(), names.end(), base) - names.begin());
+        };
+        EXPECT_EQ(form->Progress->Progress(), turn(c.failing) + 1);
+        // The next container, already deciphering, wrote no product file (the
+        // plug-in folder outlives the emptying of the top).
+        for (const ManifestEntry& entry : SampleManifest()) {
+            if (entry.kind == 3 && turn(entry.baseName) > turn(c.failing)) {
+                EXPECT_FALSE(run.Exists("plugin\\" + entry.targetName)) << entry.baseName;
+            }
+        }
 
         // No file is left at the top of the destination; the tree stays.
         EXPECT_TRUE(sys::FindFiles(files, destination + "\\*.*", sys::kPlainFiles).empty());
@@ -158,6 +172,53 @@ TEST(InstallContainerFailure, MissingMemberIsToldInItsTurn)
         EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
         EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
     }
+}
+
+// A disk on which the digest check of one product file is slow: it reads the
+// file only once the next container is deciphered and its header read, and a
+// while later, so that the next one is ready to write its product file.
+class SlowDigestCheck : public ForwardingFileSystem {
+public:
+    SlowDigestCheck(sys::FileSystem& real, std::string checked) : ForwardingFileSystem(real), checked_(checked) {}
+    std::unique_ptr<std::istream> OpenRead(const std::string& path) override
+    {
+        if (path.ends_with("\\xxx.tmp")) {
+            const std::lock_guard lock(mutex_);
+            ++tempReads_;
+            read_.notify_all();
+        } else if (path.ends_with(checked_)) {
+            std::unique_lock lock(mutex_);
+            // Its own unpacking read the temporary file once; the next one's is the second.
+            EXPECT_TRUE(read_.wait_for(lock, std::chrono::seconds(10), [this] { return tempReads_ >= 2; }));
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return ForwardingFileSystem::OpenRead(path);
+    }
+
+private:
+    const std::string checked_;
+    std::mutex mutex_;
+    std::condition_variable read_;
+    int tempReads_ = 0;
+};
+
+// The next container deciphers while the one before checks its digest, but
+// writes its product file only once that check has passed.
+TEST(InstallContainerFailure, NextContainerWaitsForTheCheckBeforeItsTarget)
+{
+    Installer run;
+    SlowDigestCheck slow(*run.world.services().files, "\\release.txt");
+    run.world.services().files = &slow;
+    run.InstallArchive(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
+        if (base == "release")
+            bytes = EncipherContainer(PlainContainer(0, "release.txt", Md5Hex("y"), "x"),
+                                      SampleSecrets().containerPassphrase);
+    })));
+    EXPECT_EQ(run.world.view.messages, Errors({kDigestFailure, kInstallFailure}));
+    EXPECT_FALSE(run.Exists("plugin\\orlfilter2.ax"));
+    EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
+    EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
 }
 
 TEST_F(InstallFailure, MiddleFailureKeepsWhatWasUnpackedIntoSubfolders)

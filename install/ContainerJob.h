@@ -1,0 +1,63 @@
+#pragma once
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class ttmp;
+namespace sys {
+struct Services;
+}
+
+// Keeps the unpacking of one container in step with the one before it when
+// the two overlap: it deciphers once the one before has freed the temporary
+// file, and writes its product file only once the one before has passed its
+// digest check. Refused, it stops without writing one.
+class ContainerTurn {
+public:
+    explicit ContainerTurn(bool allowed);
+
+    // The owner's side: lets the product file be written, or refuses it; only
+    // the first word counts.
+    void Allow(bool writeTarget);
+    // Waits until the temporary file is free again (or the unpacking ended).
+    void WaitTempFileFreed();
+
+    // The unpacking's side.
+    bool Refused();
+    bool MayWriteTarget();  // waits for the owner's word
+    void TempFileFreed();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<bool> allowed_;
+    bool tempFileFreed_ = false;
+};
+
+// One payload container unpacked by DecipherContainerFile on a thread of its
+// own; allowed, it may write its product file without waiting for its turn's
+// Allow. Dropped while still held, it is refused and waited for.
+class ContainerJob {
+public:
+    ContainerJob(ttmp& deciphering, sys::Services& services, const std::string& containerPath,
+                 const std::string& tempPath, bool allowed);
+    ~ContainerJob();
+    ContainerJob(const ContainerJob&) = delete;
+    ContainerJob& operator=(const ContainerJob&) = delete;
+
+    ContainerTurn& Turn() { return turn_; }
+    // Waits for the end; true when the product file stands at its target with
+    // the right digest. Asked once.
+    bool Result() { return result_.get(); }
+    // What went wrong with the file system, after a false result; empty when a
+    // check failed instead.
+    const std::string& FileProblem() const { return fileProblem_; }
+
+private:
+    ContainerTurn turn_;
+    std::string fileProblem_;
+    std::future<bool> result_;
+};
