@@ -96,9 +96,10 @@ install_wine() {
 
 use_wine_prefix() {
   export WINEPREFIX=$1 WINEDEBUG=-all
-  # No .NET or HTML engine set-up and no sound. No menu entries either: Wine's
-  # menu builder would copy every shortcut the program makes into this
-  # machine's own menus, starting a process for each.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winealsa.drv,winepulse.drv=d"
+  # No .NET or HTML engine set-up. No menu entries either: Wine's menu
+  # builder would copy every shortcut the program makes into this machine's
+  # own menus, starting a process for each. The sound drivers stay: without
+  # them the DirectX diagnostics provider cannot be created.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   wine wineboot -i >/dev/null 2>&1
 }
