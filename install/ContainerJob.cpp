@@ -3,9 +3,9 @@
 
 #include "cipher/ttmp.h"
 
-ContainerTurn::ContainerTurn(bool allowed)
+ContainerTurn::ContainerTurn(bool first) : holdsTempFile_(first)
 {
-    if (allowed)
+    if (first)
         allowed_ = true;
 }
 
@@ -15,6 +15,15 @@ void ContainerTurn::Allow(bool writeTarget)
         const std::lock_guard lock(mutex_);
         if (!allowed_)
             allowed_ = writeTarget;
+    }
+    changed_.notify_all();
+}
+
+void ContainerTurn::HandTempFile()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        holdsTempFile_ = true;
     }
     changed_.notify_all();
 }
@@ -29,6 +38,14 @@ bool ContainerTurn::Refused()
 {
     const std::lock_guard lock(mutex_);
     return allowed_ == false;
+}
+
+bool ContainerTurn::HoldsTempFile(bool wait)
+{
+    std::unique_lock lock(mutex_);
+    if (wait)
+        changed_.wait(lock, [this] { return holdsTempFile_ || allowed_ == false; });
+    return holdsTempFile_;
 }
 
 bool ContainerTurn::MayWriteTarget()
@@ -48,8 +65,8 @@ void ContainerTurn::TempFileFreed()
 }
 
 ContainerJob::ContainerJob(ttmp& deciphering, sys::Services& services, const std::string& containerPath,
-                           const std::string& tempPath, bool allowed)
-    : turn_(allowed)
+                           const std::string& tempPath, bool first)
+    : turn_(first)
 {
     result_ = std::async(std::launch::async, [this, &deciphering, &services, containerPath, tempPath] {
         // However it ends, the one waiting for the temporary file is woken.

@@ -78,6 +78,74 @@ std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& pat
     return digest;
 }
 
+// The temporary file as the deciphering's sink. While the container before
+// still holds the file, the plain text waits in memory, up to kMostPending
+// bytes; the file is created once it is this container's.
+class TempFileSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
+public:
+    TempFileSink(sys::FileSystem& files, std::string path, ContainerTurn* turn)
+        : files_(files), path_(std::move(path)), turn_(turn)
+    {
+    }
+
+    // Creates the file if it is this container's, waiting for that when
+    // asked to, and writes what waits; true when the file is open.
+    bool Open(bool wait)
+    {
+        if (!file_ && !cannotCreate_ && (turn_ == nullptr || turn_->HoldsTempFile(wait))) {
+            file_ = files_.OpenWrite(path_);
+            cannotCreate_ = !file_;
+            if (file_)
+                file_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+            pending_ = std::string();
+        }
+        return file_ != nullptr;
+    }
+    bool CannotCreate() const { return cannotCreate_; }
+    // True when the file could not be created or a write to it failed.
+    bool Broken() const { return cannotCreate_ || (file_ && !file_->good()); }
+
+    size_t Put2(const CryptoPP::byte* bytes, size_t length, int, bool) override
+    {
+        if (file_) {
+            file_->write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+        } else if (!cannotCreate_) {
+            if (pending_.empty())
+                pending_.reserve(kMostPending + kBlock);  // grown once, not by doubling
+            pending_.append(reinterpret_cast<const char*>(bytes), length);
+            Open(pending_.size() >= kMostPending);
+        }
+        return 0;
+    }
+
+    // Writes out and closes the open file; true when every byte was written.
+    bool Close()
+    {
+        file_->flush();
+        const bool written = file_->good();
+        file_.reset();
+        return written;
+    }
+    // Closes the file, if it was created, and deletes it.
+    void Discard()
+    {
+        const bool created = file_ != nullptr;
+        file_.reset();
+        if (created)
+            files_.Delete(path_);
+    }
+
+private:
+    static constexpr size_t kMostPending = 8 << 20;
+
+    sys::FileSystem& files_;
+    const std::string path_;
+    ContainerTurn* const turn_;
+    std::unique_ptr<std::ostream> file_;
+    bool cannotCreate_ = false;
+    std::string pending_;
+};
+
 }  // namespace
 
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
@@ -130,41 +198,39 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
     // and MAC are checked, and a container failing any of them is refused
     // before a product file is written.
     {
-        auto temp = files.OpenWrite(tempPath);
-        if (!temp)
+        TempFileSink temp(files, tempPath, turn);
+        if (!temp.Open(false) && temp.CannotCreate())
             return Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.");
         auto container = files.OpenRead(containerPath);
         if (!container) {
-            temp.reset();
-            files.Delete(tempPath);
+            temp.Discard();
             return Fail(fileProblem, "The container file " + containerPath + " cannot be opened.");
         }
         bool deciphered = true;
         try {
             // Pumped a block at a time, so that a refused turn stops it early.
             CryptoPP::FileSource source(*container, false,
-                                        new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::FileSink(*temp)));
+                                        new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::Redirector(temp)));
             const auto refused = [turn] { return turn != nullptr && turn->Refused(); };
-            while (!refused() && source.Pump(kBlock) > 0) {
+            while (!refused() && !temp.Broken() && source.Pump(kBlock) > 0) {
             }
             deciphered = !refused();
-            if (deciphered)
+            if (deciphered && !temp.Broken())
                 source.PumpAll();
-        } catch (const CryptoPP::FileSink::Err&) {
-            temp.reset();
-            files.Delete(tempPath);
-            return Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.");
         } catch (const CryptoPP::Exception&) {
             deciphered = false;
         }
-        temp->flush();
-        const bool written = temp->good();
         container.reset();
-        temp.reset();
         files.Delete(containerPath);
-        if (!deciphered || !written) {
+        // What still waits in memory goes to the file once it is free.
+        if (!deciphered || !temp.Open(true)) {
+            temp.Discard();
+            return temp.CannotCreate() ? Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.")
+                                       : false;
+        }
+        if (!temp.Close()) {
             files.Delete(tempPath);
-            return deciphered ? Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.") : false;
+            return Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.");
         }
     }
 

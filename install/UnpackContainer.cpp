@@ -21,17 +21,19 @@ bool TForm1::UnpackContainer(const std::string& baseName, const std::string& nex
     const std::string tempPath = DPath->Text() + "\\xxx.tmp";
     // Deciphering is what the install waits for, so it never rests: while
     // one container deciphers on a thread of its own, this one extracts the
-    // next, which starts deciphering once the temporary file is free again
-    // and writes its product file only after this one has passed its digest
-    // check.
+    // next and starts deciphering it too. That one writes the temporary file
+    // once this one has let it go, and its product file only after this one
+    // has passed its digest check.
     if (!job)
         job = std::make_shared<ContainerJob>(*Deciphering, Sys(), containerPath, tempPath, true);
     if (!nextBaseName.empty()) {
         ExtractAhead(nextBaseName);
-        job->Turn().WaitTempFileFreed();
-        if (extractedAhead_->extracted)
+        if (extractedAhead_->extracted) {
             extractedAhead_->job = std::make_shared<ContainerJob>(
                 *Deciphering, Sys(), WorkFolder + nextBaseName + ".cry", tempPath, false);
+            job->Turn().WaitTempFileFreed();
+            extractedAhead_->job->Turn().HandTempFile();
+        }
     }
     bool unpacked = false;
     try {

@@ -1,12 +1,16 @@
 #include "install/InstallFixture.h"
+#include "support/Forwarding.h"
 
 #include "platform/winformats/ShellLinkFile.h"
 #include "platform/vcl/IniFiles.h"
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -126,6 +130,60 @@ TEST_F(Install, FromTheDestinationItselfKeepsTheSetupFiles)
     EXPECT_EQ(form->PageNumber, 7);
     for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
         EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
+}
+
+// A disk that notes a temporary file created again before the unpacking
+// that holds it has deleted it. Reading it back is slow, so that the next
+// container is deciphered and waiting long before.
+class TempFileWatch : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override
+    {
+        if (path.ends_with("\\xxx.tmp")) {
+            const std::lock_guard lock(mutex_);
+            overlapped_ = overlapped_ || held_;
+            held_ = true;
+        }
+        return ForwardingFileSystem::OpenWrite(path);
+    }
+    std::unique_ptr<std::istream> OpenRead(const std::string& path) override
+    {
+        if (path.ends_with("\\xxx.tmp"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ForwardingFileSystem::OpenRead(path);
+    }
+    bool Delete(const std::string& path) override
+    {
+        if (path.ends_with("\\xxx.tmp")) {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        return ForwardingFileSystem::Delete(path);
+    }
+    bool Overlapped()
+    {
+        const std::lock_guard lock(mutex_);
+        return overlapped_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool held_ = false;
+    bool overlapped_ = false;
+};
+
+// Containers decipher side by side, but one temporary file serves them all:
+// each creates it only once the one before has deleted it.
+TEST_F(Install, ContainersTakeTheTemporaryFileInTurn)
+{
+    TempFileWatch watch(*world.services().files);
+    world.services().files = &watch;
+    InstallSample();
+    EXPECT_TRUE(world.view.messages.empty()) << world.MessageTexts()[0];
+    EXPECT_EQ(form->PageNumber, 7);
+    EXPECT_FALSE(watch.Overlapped());
+    EXPECT_EQ(Read("orlisto.exe"), HostFile(fs::path(ORLISTO_PRODUCT_FILES) / "orlistot.exe"));
 }
 
 }  // namespace
