@@ -106,6 +106,11 @@ int main(int argc, char** argv)
             MakeContainer(entry.productFile, entry.kind, entry.targetName, containers / (entry.baseName + ".cry"),
                           secrets.containerPassphrase);
         fs::remove_all(products);
+        // Nothing the bench wrote is left for the system to write back while
+        // either side is timed.
+        for (const fs::path& folder : {dist, containers})
+            for (const fs::directory_entry& file : fs::directory_iterator(folder))
+                FlushToDisk(file.path());
         const auto decryptStart = Clock::now();
         for (const ManifestEntry& entry : entries) {
             sys::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);

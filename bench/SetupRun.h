@@ -18,6 +18,10 @@ struct SetupRun {
 // destination. work is a folder the run may use for itself.
 SetupRun RunSetup(const std::filesystem::path& dist, const std::filesystem::path& work, bool install);
 
+// Writes out what is still cached of a file the bench made, so that the
+// system's writing it back later does not fall into a timed run.
+void FlushToDisk(const std::filesystem::path& file);
+
 // Where the bench starts itself again as that process (Windows), the exit
 // code of that run when these are its arguments; nothing otherwise.
 std::optional<int> RunAsSetupProcess(int argc, char** argv);

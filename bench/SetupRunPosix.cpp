@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -62,6 +63,15 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024;
     run.installed = install && fs::exists(root / "drive_c" / "Orlisto" / "orlisto.cfg");
     return run;
+}
+
+void FlushToDisk(const fs::path& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 std::optional<int> RunAsSetupProcess(int, char**)

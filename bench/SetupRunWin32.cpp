@@ -80,6 +80,16 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& work, bool install)
     return run;
 }
 
+void FlushToDisk(const fs::path& file)
+{
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+    }
+}
+
 std::optional<int> RunAsSetupProcess(int argc, char** argv)
 {
     if (argc != 5 || std::string(argv[1]) != kSwitch)
