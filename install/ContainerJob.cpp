@@ -11,21 +11,15 @@ ContainerTurn::ContainerTurn(bool first) : holdsTempFile_(first)
 
 void ContainerTurn::Allow(bool writeTarget)
 {
-    {
-        const std::lock_guard lock(mutex_);
+    Change([&] {
         if (!allowed_)
             allowed_ = writeTarget;
-    }
-    changed_.notify_all();
+    });
 }
 
 void ContainerTurn::HandTempFile()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        holdsTempFile_ = true;
-    }
-    changed_.notify_all();
+    Change([this] { holdsTempFile_ = true; });
 }
 
 void ContainerTurn::WaitTempFileFreed()
@@ -57,11 +51,7 @@ bool ContainerTurn::MayWriteTarget()
 
 void ContainerTurn::TempFileFreed()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        tempFileFreed_ = true;
-    }
-    changed_.notify_all();
+    Change([this] { tempFileFreed_ = true; });
 }
 
 ContainerJob::ContainerJob(ttmp& deciphering, sys::Services& services, const std::string& containerPath,

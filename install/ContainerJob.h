@@ -38,6 +38,17 @@ public:
     void TempFileFreed();
 
 private:
+    // Makes a change under the lock and wakes every waiter.
+    template <typename Changing>
+    void Change(Changing changing)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            changing();
+        }
+        changed_.notify_all();
+    }
+
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<bool> allowed_;

@@ -199,7 +199,8 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
     // before a product file is written.
     {
         TempFileSink temp(files, tempPath, turn);
-        if (!temp.Open(false) && temp.CannotCreate())
+        temp.Open(false);
+        if (temp.CannotCreate())
             return Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.");
         auto container = files.OpenRead(containerPath);
         if (!container) {
