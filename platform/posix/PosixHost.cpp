@@ -94,6 +94,7 @@ private:
 
 std::unique_ptr<HostPlatform> StartHostPlatform(int argc, char** argv)
 {
+    posix::CarryOutScriptIfAsked();
     const std::filesystem::path root = posix::DefaultRoot();
     std::vector<std::string> arguments(argv, argv + argc);
     arguments[0] = posix::ProgramPath(posix::DriveMap(root));

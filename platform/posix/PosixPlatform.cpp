@@ -4,13 +4,14 @@ namespace sys::posix {
 
 namespace fs = std::filesystem;
 
-PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, fs::path tempFolder)
+PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, fs::path tempFolder,
+                             fs::path interpreter)
     : drives_(std::move(root)),
       files_(drives_),
       system_(drives_, std::move(arguments), std::move(tempFolder)),
       libraries_(drives_),
       registry_(files_, drives_.ToWindows(drives_.Root() / "system.reg")),
-      shell_(drives_, files_),
+      shell_(drives_, files_, std::move(interpreter)),
       diagnostics_(files_)
 {
     std::error_code ec;

@@ -11,10 +11,13 @@
 namespace sys::posix {
 
 // The whole stand-in over one root folder, made ready for use: the drive C
-// with its Windows, system and Programs folders exists afterwards.
+// with its Windows, system and Programs folders exists afterwards. Scripts are
+// carried out by the interpreter named (PosixShell), the running program
+// unless another is named.
 class PosixPlatform {
 public:
-    PosixPlatform(std::filesystem::path root, std::vector<std::string> arguments, std::filesystem::path tempFolder);
+    PosixPlatform(std::filesystem::path root, std::vector<std::string> arguments, std::filesystem::path tempFolder,
+                  std::filesystem::path interpreter = "/proc/self/exe");
 
     Services& services() { return services_; }
     const DriveMap& drives() const { return drives_; }

@@ -76,6 +76,7 @@ PosixRegistry* PosixRegistry::Current()
 
 bool PosixRegistry::OpenKey(RootKey root, const std::string& path, bool create, RegAccess)
 {
+    const std::lock_guard lock(mutex_);
     RegistryStore store;
     if (!store.Load(files_, file_))
         return false;
@@ -87,6 +88,7 @@ bool PosixRegistry::OpenKey(RootKey root, const std::string& path, bool create, 
 bool PosixRegistry::WriteString(RootKey root, const std::string& path, const std::string& name,
                                 const std::string& value)
 {
+    const std::lock_guard lock(mutex_);
     RegistryStore store;
     return store.Load(files_, file_) && store.SetValue(StoreRoot(root), Trimmed(path), name, {kRegSz, value}) &&
            store.Save(files_, file_);
@@ -94,6 +96,7 @@ bool PosixRegistry::WriteString(RootKey root, const std::string& path, const std
 
 std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
 {
+    const std::lock_guard lock(mutex_);
     RegistryStore store;
     if (!store.Load(files_, file_))
         return std::nullopt;
@@ -105,6 +108,7 @@ std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string
 
 bool PosixRegistry::DeleteKey(RootKey root, const std::string& path)
 {
+    const std::lock_guard lock(mutex_);
     RegistryStore store;
     return store.Load(files_, file_) && store.DeleteKey(StoreRoot(root), Trimmed(path)) &&
            store.Save(files_, file_);

@@ -3,13 +3,15 @@
 #include "platform/sys/FileSystem.h"
 #include "platform/sys/Registry.h"
 
+#include <mutex>
 #include <string>
 
 namespace sys::posix {
 
 // The stand-in registry: one human-readable .reg file in the root, read for
 // every operation and written atomically after every change, so that it is
-// shared with the plug-ins and survives the process.
+// shared with the plug-ins and survives the process. One operation at a time
+// reads and writes the file, whichever thread calls.
 class PosixRegistry : public Registry {
 public:
     // The file is a Windows path, read and written through the file port.
@@ -33,6 +35,7 @@ public:
 private:
     FileSystem& files_;
     std::string file_;
+    std::mutex mutex_;
 };
 
 }  // namespace sys::posix

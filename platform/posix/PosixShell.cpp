@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -66,35 +69,47 @@ bool Spawn(const std::vector<std::string>& command)
     return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
 }
 
-// Carries out the script at a Windows path in a detached process whose
-// current folder is workingFolder (a Windows path; empty: this process's).
-bool StartScript(const DriveMap& drives, const std::string& scriptPath, const std::string& workingFolder)
+// What the shell tells the interpreter it starts: the stand-in's root, the
+// script's Windows path and the Windows folder it runs in.
+constexpr char kRootVariable[] = "ORLISTO_SCRIPT_ROOT";
+constexpr char kScriptVariable[] = "ORLISTO_SCRIPT";
+constexpr char kFolderVariable[] = "ORLISTO_SCRIPT_FOLDER";
+
+// Starts the interpreter on the script at a Windows path, in workingFolder (a
+// Windows path; empty: this process's folder), without waiting for the script.
+bool StartScript(const std::filesystem::path& interpreter, const DriveMap& drives, const std::string& scriptPath,
+                 const std::string& workingFolder)
 {
     if (!PosixFileSystem(drives).FileExists(scriptPath))
         return false;
-    const pid_t child = fork();
-    if (child < 0)
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!std::string_view(*variable).starts_with("ORLISTO_SCRIPT"))
+            variables.emplace_back(*variable);
+    variables.push_back(std::string(kRootVariable) + "=" + drives.Root().string());
+    variables.push_back(std::string(kScriptVariable) + "=" + scriptPath);
+    variables.push_back(std::string(kFolderVariable) + "=" + workingFolder);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = interpreter.string();
+    char* argv[] = {program.data(), nullptr};
+
+    // It keeps none of the program's open files: the setup lock among them
+    // must go when the program ends.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t child = 0;
+    const bool started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started)
         return false;
-    if (child == 0) {
-        // The grandchild carries out the script on its own, in a session of
-        // its own, so it outlives the program; the child ends at once. They
-        // keep none of the program's open files: the setup lock among them
-        // must go when the program ends.
-        close_range(3, ~0U, 0);
-        setsid();
-        if (fork() == 0) {
-            const auto folder = workingFolder.empty() ? std::nullopt : drives.ToHost(workingFolder);
-            if (folder && chdir(folder->c_str()) != 0)
-                _exit(1);
-            PosixFileSystem files(drives);
-            winformats::RunScript(files, scriptPath, workingFolder,
-                                  [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
-        }
-        _exit(0);
-    }
+    // It hands the script to a process of its own and ends at once.
     int status = 0;
     waitpid(child, &status, 0);
-    return true;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -138,8 +153,33 @@ bool PosixShell::Open(const std::string& file, int, const std::string& workingFo
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
     if (file.size() > 4 && EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
-        return StartScript(drives_, file, workingFolder);
+        return StartScript(interpreter_, drives_, file, workingFolder);
     return false;
+}
+
+void CarryOutScriptIfAsked()
+{
+    const char* root = std::getenv(kRootVariable);
+    const char* script = std::getenv(kScriptVariable);
+    const char* folder = std::getenv(kFolderVariable);
+    if (root == nullptr || script == nullptr || folder == nullptr)
+        return;
+    // Nothing but this thread lives here yet: the script is carried out by a
+    // child in a session of its own, which outlives the program that asked.
+    const pid_t child = fork();
+    if (child < 0)
+        _exit(1);
+    if (child > 0)
+        _exit(0);
+    setsid();
+    const DriveMap drives{std::filesystem::path(root)};
+    const auto hostFolder = *folder == '\0' ? std::nullopt : drives.ToHost(folder);
+    if (hostFolder && chdir(hostFolder->c_str()) != 0)
+        _exit(1);
+    PosixFileSystem files(drives);
+    winformats::RunScript(files, script, folder,
+                          [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+    _exit(0);
 }
 
 }  // namespace sys::posix

@@ -8,12 +8,21 @@ namespace sys::posix {
 
 // The shell and COM of the stand-in. COM counts its initialisations per
 // thread, as Windows does; links are real .lnk files; a ".bat" script is
-// carried out line by line in a detached process; an address goes to the
-// desktop's opener. Its volumes have no short names, so a path for a script
-// is its text in code page 437 or nothing.
+// carried out line by line by the stand-in's command interpreter, in a
+// detached process; an address goes to the desktop's opener. Its volumes have
+// no short names, so a path for a script is its text in code page 437 or
+// nothing.
+//
+// The interpreter is a setup program: a process that other threads may share
+// can start nothing but a new program, so the shell starts the setup program
+// again (the running one, unless told another), asked by its environment to
+// carry out the script (CarryOutScriptIfAsked).
 class PosixShell : public Shell {
 public:
-    PosixShell(const DriveMap& drives, FileSystem& files) : drives_(drives), files_(files) {}
+    PosixShell(const DriveMap& drives, FileSystem& files, std::filesystem::path interpreter)
+        : drives_(drives), files_(files), interpreter_(std::move(interpreter))
+    {
+    }
 
     ComInit CoInitialize() override;
     void CoUninitialize() override;
@@ -26,6 +35,11 @@ public:
 private:
     const DriveMap& drives_;
     FileSystem& files_;
+    const std::filesystem::path interpreter_;
 };
+
+// In a setup program that the stand-in's shell started to carry out a script:
+// carries it out, detached, and ends the process. Elsewhere returns at once.
+void CarryOutScriptIfAsked();
 
 }  // namespace sys::posix

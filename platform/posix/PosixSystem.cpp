@@ -87,7 +87,10 @@ std::unique_ptr<SetupLock> PosixSystem::LockSetup()
 
 std::string PosixSystem::ProgramsFolder()
 {
-    const passwd* user = getpwuid(getuid());
+    passwd entry{};
+    passwd* user = nullptr;
+    char strings[4096];
+    getpwuid_r(getuid(), &entry, strings, sizeof strings, &user);
     const std::string name = user != nullptr ? user->pw_name : "user";
     return "users/" + name + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
 }

@@ -29,7 +29,7 @@ struct FoundFile {
 
 // The file system as the program sees it: every path is a Windows path
 // (drive letter, backslashes, ANSI text). Results follow the Win32 calls the
-// program names: true for success, no exceptions.
+// program names: true for success, no exceptions. Callable from any thread.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

@@ -21,6 +21,8 @@ public:
 
     // Ends the running program and starts the same world's system afresh for
     // another program start with other arguments; the view forgets its messages.
+    // The services before stay usable until the world ends: they see the same
+    // world.
     void Restart(std::vector<std::string> arguments);
 
     sys::Services& services();
@@ -60,6 +62,7 @@ private:
         }
     } currentFolder_;
     struct Platform;
+    std::vector<std::unique_ptr<Platform>> restarted_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<TApplication> application_;
 };

@@ -9,6 +9,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Scripts are carried out by the built setup program, as they are when it runs.
+fs::path ScriptInterpreter()
+{
+    return BuiltDistributionFile("setup.exe");
+}
+
 fs::path FreshRoot()
 {
     std::random_device random;
@@ -24,7 +30,7 @@ struct TestWorld::Platform : sys::posix::PosixPlatform {
 
 TestWorld::TestWorld(std::vector<std::string> arguments) : root(FreshRoot())
 {
-    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp");
+    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp", ScriptInterpreter());
     fs::create_directories(root / "drive_c" / "dist");
 }
 
@@ -41,8 +47,8 @@ TestWorld::~TestWorld()
 void TestWorld::Restart(std::vector<std::string> arguments)
 {
     application_.reset();
-    platform_.reset();
-    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp");
+    restarted_.push_back(std::move(platform_));
+    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp", ScriptInterpreter());
     view.messages.clear();
     view.gaugePositions.clear();
 }

@@ -86,6 +86,7 @@ TestWorld::~TestWorld()
 void TestWorld::Restart(std::vector<std::string> arguments)
 {
     application_.reset();
+    restarted_.push_back(std::move(platform_));
     platform_ = std::make_unique<Platform>(std::move(arguments));
     view.messages.clear();
     view.gaugePositions.clear();
