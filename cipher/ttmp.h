@@ -2,10 +2,31 @@
 
 #include <string>
 
-class ContainerTurn;
 namespace sys {
 struct Services;
 }
+
+// How the unpacking of a container keeps in step with others that decipher
+// at the same time, and whom it tells of the files it writes. An unpacking
+// on its own has none.
+class UnpackingTurn {
+public:
+    // Whether this unpacking may create the temporary file now; when asked to
+    // wait, waits until it may or is stopped.
+    virtual bool HoldsTempFile(bool wait) = 0;
+    // Waits until this unpacking may write its product file; false when it is
+    // stopped instead.
+    virtual bool MayWriteTarget() = 0;
+    // Whether it is to stop and leave nothing.
+    virtual bool Stopped() = 0;
+    // It has deleted the temporary file.
+    virtual void TempFileGone() = 0;
+    // It has created or replaced a file (the temporary file, the product file).
+    virtual void Wrote(const std::string& path) = 0;
+
+protected:
+    ~UnpackingTurn() = default;
+};
 
 // The deciphering class: no data of its own, one program-wide instance.
 class ttmp {
@@ -20,11 +41,11 @@ public:
     // True when the product file stands at its target with the right digest.
     // A failure of the file system (rather than of a check) is described in
     // fileProblem, when given. The files and the system folders are those of
-    // the services given. A turn, when given, keeps it in step with the
-    // unpacking of the container before it (install/ContainerJob.h).
+    // the services given. A turn, when given, keeps it in step with others.
+    // However it ends, an error of any kind included, no temporary file stays.
     bool DecipherContainerFile(sys::Services& services, const std::string& containerPath,
                                const std::string& tempPath, std::string* fileProblem = nullptr,
-                               ContainerTurn* turn = nullptr);
+                               UnpackingTurn* turn = nullptr);
 };
 
 // The deciphering object, created by the main window's constructor and

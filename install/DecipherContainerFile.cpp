@@ -5,7 +5,6 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "install/ContainerFormat.h"
-#include "install/ContainerJob.h"
 #include "platform/sys/AsciiCase.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/ZipBuilder.h"
@@ -66,27 +65,35 @@ bool Fail(std::string* fileProblem, const std::string& text)
     return false;
 }
 
+// The MD5 of a file as it stands on disk; nothing when it cannot be read to
+// its end.
 std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& path)
 {
     auto in = files.OpenRead(path);
     if (!in)
         return std::nullopt;
     std::string digest;
-    CryptoPP::Weak::MD5 md5;
-    CryptoPP::FileSource(*in, true,
-                         new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), true)));
+    try {
+        CryptoPP::Weak::MD5 md5;
+        CryptoPP::FileSource(*in, true,
+                             new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), true)));
+    } catch (const CryptoPP::Exception&) {
+        return std::nullopt;  // a read error on the way
+    }
     return digest;
 }
 
 // The temporary file as the deciphering's sink. While the container before
 // still holds the file, the plain text waits in memory, up to kMostPending
-// bytes; the file is created once it is this container's.
+// bytes; the file is created once it is this container's. A file still open
+// when the sink goes (an error ended the deciphering) is deleted.
 class TempFileSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
 public:
-    TempFileSink(sys::FileSystem& files, std::string path, ContainerTurn* turn)
+    TempFileSink(sys::FileSystem& files, std::string path, UnpackingTurn* turn)
         : files_(files), path_(std::move(path)), turn_(turn)
     {
     }
+    ~TempFileSink() override { Discard(); }
 
     // Creates the file if it is this container's, waiting for that when
     // asked to, and writes what waits; true when the file is open.
@@ -95,8 +102,11 @@ public:
         if (!file_ && !cannotCreate_ && (turn_ == nullptr || turn_->HoldsTempFile(wait))) {
             file_ = files_.OpenWrite(path_);
             cannotCreate_ = !file_;
-            if (file_)
+            if (file_) {
+                if (turn_ != nullptr)
+                    turn_->Wrote(path_);
                 file_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+            }
             pending_ = std::string();
         }
         return file_ != nullptr;
@@ -118,15 +128,19 @@ public:
         return 0;
     }
 
-    // Writes out and closes the open file; true when every byte was written.
+    // Writes out and closes the open file; true when every byte was written
+    // (else the file is deleted when the sink goes).
     bool Close()
     {
         file_->flush();
-        const bool written = file_->good();
+        if (!file_->good())
+            return false;
         file_.reset();
-        return written;
+        return true;
     }
-    // Closes the file, if it was created, and deletes it.
+
+private:
+    // Closes the file, if it is open, and deletes it.
     void Discard()
     {
         const bool created = file_ != nullptr;
@@ -135,37 +149,66 @@ public:
             files_.Delete(path_);
     }
 
-private:
     static constexpr size_t kMostPending = 8 << 20;
 
     sys::FileSystem& files_;
     const std::string path_;
-    ContainerTurn* const turn_;
+    UnpackingTurn* const turn_;
     std::unique_ptr<std::ostream> file_;
     bool cannotCreate_ = false;
     std::string pending_;
 };
 
+// The end of the temporary file: it is deleted, and the container after this
+// one may take it. Comes however the unpacking ends, at the latest when this
+// goes.
+class TempFileEnd {
+public:
+    TempFileEnd(sys::FileSystem& files, const std::string& path, UnpackingTurn* turn)
+        : files_(files), path_(path), turn_(turn)
+    {
+    }
+    TempFileEnd(const TempFileEnd&) = delete;
+    TempFileEnd& operator=(const TempFileEnd&) = delete;
+    ~TempFileEnd() { Now(); }
+
+    void Now()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        files_.Delete(path_);
+        if (turn_ != nullptr)
+            turn_->TempFileGone();
+    }
+
+private:
+    sys::FileSystem& files_;
+    const std::string& path_;
+    UnpackingTurn* const turn_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
-                          ContainerTurn* turn)
+                          UnpackingTurn* turn)
 {
     sys::FileSystem& files = *services.files;
+    TempFileEnd tempFileEnd(files, tempPath, turn);  // made before the file is opened, so it goes after it is closed
     auto plain = files.OpenRead(tempPath);
     const std::optional<ContainerHeader> header = plain ? ReadHeader(*plain) : std::nullopt;
     // The name comes from outside: only a plain file name may pick a target.
     const auto target = header && IsPlainMemberName(header->name)
-                             ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
-                             : std::nullopt;
-    if (!target || (turn != nullptr && !turn->MayWriteTarget())) {
-        plain.reset();
-        files.Delete(tempPath);
+                            ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
+                            : std::nullopt;
+    if (!target || (turn != nullptr && !turn->MayWriteTarget()))
         return false;
-    }
 
     bool copied = true;
     if (auto out = files.OpenWrite(*target)) {
+        if (turn != nullptr)
+            turn->Wrote(*target);
         std::vector<char> block(kBlock);
         while (plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0)
             out->write(block.data(), plain->gcount());
@@ -173,9 +216,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
         copied = out->good();
     }
     plain.reset();
-    files.Delete(tempPath);
-    if (turn != nullptr)
-        turn->TempFileFreed();
+    tempFileEnd.Now();
     if (!copied)
         return Fail(fileProblem, "The file " + *target + " cannot be written.");
 
@@ -186,7 +227,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
 }
 
 bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath,
-                                 const std::string& tempPath, std::string* fileProblem, ContainerTurn* turn)
+                                 const std::string& tempPath, std::string* fileProblem, UnpackingTurn* turn)
 {
     sys::FileSystem& files = *services.files;
 
@@ -203,19 +244,17 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         if (temp.CannotCreate())
             return Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.");
         auto container = files.OpenRead(containerPath);
-        if (!container) {
-            temp.Discard();
+        if (!container)
             return Fail(fileProblem, "The container file " + containerPath + " cannot be opened.");
-        }
         bool deciphered = true;
         try {
-            // Pumped a block at a time, so that a refused turn stops it early.
+            // Pumped a block at a time, so that a stopped turn stops it early.
             CryptoPP::FileSource source(*container, false,
                                         new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::Redirector(temp)));
-            const auto refused = [turn] { return turn != nullptr && turn->Refused(); };
-            while (!refused() && !temp.Broken() && source.Pump(kBlock) > 0) {
+            const auto stopped = [turn] { return turn != nullptr && turn->Stopped(); };
+            while (!stopped() && !temp.Broken() && source.Pump(kBlock) > 0) {
             }
-            deciphered = !refused();
+            deciphered = !stopped();
             if (deciphered && !temp.Broken())
                 source.PumpAll();
         } catch (const CryptoPP::Exception&) {
@@ -224,15 +263,11 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         container.reset();
         files.Delete(containerPath);
         // What still waits in memory goes to the file once it is free.
-        if (!deciphered || !temp.Open(true)) {
-            temp.Discard();
+        if (!deciphered || !temp.Open(true))
             return temp.CannotCreate() ? Fail(fileProblem, "The temporary file " + tempPath + " cannot be created.")
                                        : false;
-        }
-        if (!temp.Close()) {
-            files.Delete(tempPath);
+        if (!temp.Close())
             return Fail(fileProblem, "The temporary file " + tempPath + " cannot be written.");
-        }
     }
 
     return UnpackPlainContainer(services, tempPath, fileProblem, turn);

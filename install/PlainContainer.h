@@ -4,7 +4,7 @@
 
 #include <string>
 
-class ContainerTurn;
+class UnpackingTurn;
 
 // Unpacks a deciphered container held in the temporary file: reads its
 // header, writes the content to the target the header names (the Windows
@@ -12,7 +12,7 @@ class ContainerTurn;
 // temporary file, by a plain file name only), deletes the temporary file and
 // checks the MD5 of the target as it stands on disk. A failure of the file
 // system is described in fileProblem, when given. A turn, when given, is
-// waited for before the target is written and told when the temporary file
-// is gone.
+// waited for before the target is written and told of the target and of the
+// temporary file's end. The temporary file goes however this ends.
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
-                          ContainerTurn* turn = nullptr);
+                          UnpackingTurn* turn = nullptr);

@@ -1,8 +1,48 @@
 // The product's filter plug-ins as COM servers, and the project file type.
+#include "install/Registration.h"
 #include "shell/Unit1.h"
 
 #include "platform/vcl/Registry.h"
 #include "platform/sys/HostRegistry.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The keys AssociateProjectFiles writes a default value to, parents first.
+const char* const kProjectFileKeys[] = {".orl",
+                                        "Orlisto.Project",
+                                        "Orlisto.Project\\shell",
+                                        "Orlisto.Project\\shell\\open",
+                                        "Orlisto.Project\\shell\\open\\command",
+                                        "Orlisto.Project\\DefaultIcon"};
+
+}  // namespace
+
+std::function<void()> ProjectFileAssociationRestorer(sys::Registry& registry)
+{
+    struct Before {
+        std::string key;
+        bool existed;
+        std::optional<sys::RegValue> value;
+    };
+    std::vector<Before> before;
+    for (const char* key : kProjectFileKeys) {
+        const auto root = sys::RootKey::ClassesRoot;
+        before.push_back(
+            {key, registry.OpenKey(root, key, false, sys::RegAccess::Read), registry.ReadValue(root, key, "")});
+    }
+    return [&registry, before] {
+        // Subkeys before their parents.
+        for (auto key = before.rbegin(); key != before.rend(); ++key) {
+            if (!key->existed)
+                registry.DeleteKey(sys::RootKey::ClassesRoot, key->key);
+            else if (key->value && key->value->type == sys::kRegSz)
+                registry.WriteString(sys::RootKey::ClassesRoot, key->key, "", key->value->data);
+        }
+    };
+}
 
 void TForm1::RegisterPlugins(bool Register)
 {

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-class ContainerJob;
+class ContainerPipeline;
+class InstallJournal;
 
 // The setup program's main window: the wizard, its pages and every operation
 // of the install and the uninstall. The operations are declared here and
@@ -60,9 +59,8 @@ public:
     // Install.
     void InstallProduct();
     bool MakeDirectory(const std::string& path);
-    // Unpacks one container; the next one, when named, is extracted from the
-    // archive meanwhile, for the call that unpacks it.
-    bool UnpackContainer(const std::string& baseName, const std::string& nextBaseName = "");
+    // Unpacks the install's next container, which the pipeline deciphers.
+    bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName);
     void MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments);
     void RegisterPlugins(bool Register);
     void AssociateProjectFiles(bool Associate);
@@ -93,20 +91,9 @@ private:
     void ShowPlain(const std::string& text);
     void ShowDirectXVersion();
     void ShowInternetExplorerVersion();
-
-    // A container extracted while the one before it was deciphered, the
-    // messages its extraction held back until its turn, and its unpacking
-    // once started, held before its target until the one before has passed.
-    struct ExtractedAhead {
-        std::string baseName;
-        bool extracted = false;
-        std::vector<std::string> messages;
-        std::shared_ptr<ContainerJob> job;
-    };
-    std::optional<ExtractedAhead> extractedAhead_;
-    bool ExtractContainer(const std::string& baseName);
-    void ExtractAhead(const std::string& baseName);
-    void DiscardExtractedAhead();
+    // Copies a file of the distribution into the destination, noting what it
+    // wrote; false, having said why, when the target does not hold the source.
+    bool CopyIntoDestination(InstallJournal& journal, const std::string& source, const std::string& target);
 };
 
 // The main window, for the whole run.

@@ -1,5 +1,8 @@
 #include "install/InstallFixture.h"
 
+#include "cipher/ttmp.h"
+#include "install/ContainerPipeline.h"
+#include "install/InstallJournal.h"
 #include "platform/sys/AsciiCase.h"
 
 namespace {
@@ -19,12 +22,20 @@ struct ContainerWorld : Installer {
         form->DPath->SetText(destination);
         for (const std::string& folder : {form->WorkFolder, destination, destination + "\\plugin"})
             files.MakeDir(folder);
-        form->Zip->Password = SampleSecrets().archivePassword;
         form->Zip->TempDir = form->WorkFolder;
-        form->Zip->ExtrBaseDir = form->WorkFolder;
         form->Zip->ExtrOptions.insert(TExtrOption::ExtrOverWrite);
-        return form->UnpackContainer("license");
+        return UnpackLicense();
     }
+    // Unpacks the container "license" as an install does, as its only one.
+    bool UnpackLicense()
+    {
+        form->Zip->Password = SampleSecrets().archivePassword;
+        form->Zip->ExtrBaseDir = form->WorkFolder;
+        ContainerPipeline containers(*form->Zip, *Deciphering, world.services(), journal, form->WorkFolder,
+                                     destination + "\\xxx.tmp", {"license"});
+        return form->UnpackContainer(containers, "license");
+    }
+    InstallJournal journal{files};
     static std::string Container(int kind, const std::string& name, const std::string& content)
     {
         return EncipherContainer(PlainContainer(kind, name, Md5Hex(content), content), kPassphrase);
@@ -122,9 +133,7 @@ TEST_F(Containers, MissingMemberStepsTheGaugeAndSaysE01)
     form = world.Start();
     form->DPath->SetText(destination);
     files.MakeDir(form->WorkFolder);
-    form->Zip->Password = SampleSecrets().archivePassword;
-    form->Zip->ExtrBaseDir = form->WorkFolder;
-    EXPECT_FALSE(form->UnpackContainer("license"));
+    EXPECT_FALSE(UnpackLicense());
     EXPECT_EQ(form->Progress->Progress(), 1);
     ASSERT_EQ(world.MessageTexts().size(), 2u);  // the archive component's own, then the program's
     EXPECT_NE(world.MessageTexts()[0].find("license.cry"), std::string::npos);
@@ -138,9 +147,7 @@ TEST_F(Containers, TemporaryFileThatCannotBeMadeIsNamed)
     destination = "C:\\Missing";
     form->DPath->SetText(destination);
     files.MakeDir(form->WorkFolder);
-    form->Zip->Password = SampleSecrets().archivePassword;
-    form->Zip->ExtrBaseDir = form->WorkFolder;
-    EXPECT_FALSE(form->UnpackContainer("license"));
+    EXPECT_FALSE(UnpackLicense());
     ASSERT_EQ(world.view.messages.size(), 1u);
     EXPECT_EQ(world.view.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(world.view.messages[0].text, "The temporary file C:\\Missing\\xxx.tmp cannot be created.");

@@ -1,7 +1,12 @@
+#include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
 #include "support/Forwarding.h"
+#include "support/Process.h"
+
+#include "platform/vcl/IniFiles.h"
 
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +28,38 @@ std::vector<HeadlessView::Message> Errors(const std::vector<std::string>& texts)
     return messages;
 }
 
+std::string HostFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void FlipByte(std::string& bytes, size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+}
+
+// The sample archive with one container damaged.
+std::string ArchiveDamagedAt(const std::string& baseName)
+{
+    return ArchiveOf(SampleContainers([&baseName](const std::string& base, std::string& bytes) {
+        if (base == baseName)
+            FlipByte(bytes, bytes.size() / 2);
+    }));
+}
+
+// The install left nothing of its own where it could have written.
+void ExpectNothingOfTheInstallLeft(Installer& run)
+{
+    EXPECT_EQ(run.form->PageNumber, 6);
+    EXPECT_FALSE(run.form->Btn1->Visible());
+    EXPECT_FALSE(run.files.Exists(run.destination));
+    EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
+    EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+    for (const auto& [key, value] : InstallKeys(*run.world.services().registry))
+        EXPECT_FALSE(value) << key;
+}
+
 TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
 {
     destination = "C:\\No Such Folder\\Orlisto";
@@ -40,14 +77,31 @@ TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
     EXPECT_EQ(form->PageNumber, 7);
 }
 
+// A disk on which one folder of the tree cannot be made.
+class FolderRefused : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool MakeDir(const std::string& path) override
+    {
+        return !path.ends_with("\\sources\\lyrics") && ForwardingFileSystem::MakeDir(path);
+    }
+};
+
+TEST_F(InstallFailure, FolderThatCannotBeMadeTakesBackTheFoldersMadeBeforeIt)
+{
+    FolderRefused refusing(files);
+    world.services().files = &refusing;
+    InstallSample();
+    EXPECT_EQ(world.view.messages, Errors({"Can't create directory!"}));
+    EXPECT_EQ(form->PageNumber, 5);
+    EXPECT_FALSE(files.Exists(destination));
+}
+
 TEST_F(InstallFailure, ArchiveWithoutMembersStopsOnTheProgressPage)
 {
     InstallArchive(MakeZip({}));
     EXPECT_EQ(world.view.messages, Errors({"INTERNAL ERROR E03"}));
-    EXPECT_EQ(form->PageNumber, 6);
-    EXPECT_FALSE(form->Btn1->Visible());
-    EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
-    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+    ExpectNothingOfTheInstallLeft(*this);
 }
 
 TEST_F(InstallFailure, ArchiveThatVanishedSinceStartUpStops)
@@ -60,79 +114,193 @@ TEST_F(InstallFailure, ArchiveThatVanishedSinceStartUpStops)
     EXPECT_EQ(form->PageNumber, 6);
 }
 
-struct ContainerFailure {
-    const char* what;
-    std::string failing;  // base name of the container that fails
-    std::function<void(std::string&)> damage;
+// How much of a disk the sample install fills, up to its steps.
+struct DiskUse {
+    long long beforeCopies = 0;  // the containers
+    long long withSetup = 0;     // and the copy of setup.exe
+    long long beforeRecord = 0;  // and every copy
 };
 
-void FlipByte(std::string& bytes, size_t at)
+DiskUse SampleDiskUse()
 {
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+    Installer run;
+    FaultyDisk disk(run.files);
+    run.world.services().files = &disk;
+    DiskUse use;
+    disk.beforeWrite = [&](const std::string& path) {
+        if (path.ends_with("\\setup.exe"))
+            use.beforeCopies = disk.Used();
+        else if (path.ends_with("\\orlinst.ilb"))
+            use.withSetup = disk.Used();
+        else if (path.ends_with("\\orlisto.cfg"))
+            use.beforeRecord = disk.Used();
+    };
+    run.InstallSample();
+    EXPECT_EQ(run.form->PageNumber, 7);
+    return use;
 }
 
-TEST(InstallContainerFailure, StopsUnpackingAndEmptiesTheTopOfTheDestination)
+// A failed install takes back what it wrote, wherever it failed, and only
+// that: the user's own files in the folder, and an earlier install's files
+// that it did not replace, stay as they were.
+TEST(FailedInstall, TakesBackWhatItWroteAndNothingElse)
+{
+    const DiskUse use = SampleDiskUse();
+    ASSERT_GT(use.beforeCopies, 0);
+    struct Fault {
+        const char* what;
+        std::string archive;                          // empty: the sample archive
+        std::function<void(FaultyDisk&)> arm;         // the disk's fault, if any
+        std::string told;                             // the messages shown, joined by "|", with wildcards
+    };
+    const Fault faults[] = {
+        {"damaged first container", ArchiveDamagedAt("license"), {}, kDigestFailure + "|" + kInstallFailure},
+        {"damaged middle container", ArchiveDamagedAt("editor"), {}, kDigestFailure + "|" + kInstallFailure},
+        {"damaged last container", ArchiveDamagedAt("orlistot"), {}, kDigestFailure + "|" + kInstallFailure},
+        {"wrong archive password",
+         MakeZip({{"license.cry", SampleContainers()[0].second}}, "another password", ZipCipher::Aes256), {},
+         "Cannot extract license.cry*|INTERNAL ERROR E01|" + kInstallFailure},
+        {"disk full during the containers", "", [&use](FaultyDisk& disk) { disk.room = use.beforeCopies / 2; },
+         "*written*|" + kInstallFailure},
+        // Over an earlier install the archive's copy finds its bytes there already, and the
+        // record is the first to find the disk full.
+        {"disk full during the copies", "", [&use](FaultyDisk& disk) { disk.room = use.withSetup + 16; },
+         "*\\orli*|" + kInstallFailure},
+        {"disk full at the record", "", [&use](FaultyDisk& disk) { disk.room = use.beforeRecord + 16; },
+         "Unable to write to *\\orlisto.cfg|" + kInstallFailure},
+        {"a read error in a job", "", [](FaultyDisk& disk) { disk.readFailsFor = "\\plugin\\editor.dll"; },
+         "The unpacked file *\\plugin\\editor.dll cannot be read.|" + kInstallFailure},
+        {"out of memory in a job", "", [](FaultyDisk& disk) { disk.memoryRunsOutFor = "\\xxx.tmp"; },
+         "There is not enough memory to unpack license.|" + kInstallFailure},
+    };
+    enum class Before { Nothing, UsersFiles, EarlierInstall };
+    for (const Before before : {Before::Nothing, Before::UsersFiles, Before::EarlierInstall}) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(fault.what) + ", destination holding " +
+                         (before == Before::Nothing      ? "nothing"
+                          : before == Before::UsersFiles ? "the user's files"
+                                                         : "an earlier install"));
+            Installer run;
+            run.destination = "C:\\Kim\\My Work";
+            ASSERT_TRUE(run.files.MakeDir("C:\\Kim"));
+            if (before == Before::UsersFiles) {
+                ASSERT_TRUE(run.files.MakeDir(run.destination));
+                ASSERT_TRUE(run.files.MakeDir(run.destination + "\\notes"));
+                const std::tuple<const char*, uint32_t, const char*> usersFiles[] = {
+                    {"Thesis draft.txt", 0, "Chapter one"},  {"budget.xls", sys::kAttrReadOnly, "1,2,3"},
+                    {"readme.md", sys::kAttrHidden, "# mine"}, {"desktop.ini", sys::kAttrSystem, "[.ShellInfo]"},
+                    {"notes\\todo.txt", 0, "buy milk"}};
+                for (const auto& [name, attributes, bytes] : usersFiles) {
+                    run.world.WriteFile(run.destination + "\\" + name, bytes);
+                    run.files.SetAttributes(run.destination + "\\" + name, attributes);
+                }
+            } else if (before == Before::EarlierInstall) {
+                run.InstallSample();
+                ASSERT_EQ(run.form->PageNumber, 7);
+                run.form->LMDMMButton2->Click();
+                run.world.view.messages.clear();
+            }
+            const auto destinationBefore = Tree(run.world, run.files, run.destination);
+            const auto keysBefore = InstallKeys(*run.world.services().registry);
+            const std::string startMenu = run.world.services().system->SpecialFolder(sys::kCsidlPrograms).value() +
+                                          "\\Orlisto";
+            const auto menuBefore = Tree(run.world, run.files, startMenu);
+
+            FaultyDisk disk(run.files);
+            if (fault.arm)
+                fault.arm(disk);
+            run.world.services().files = &disk;
+            run.InstallArchive(fault.archive.empty() ? HostFile(BuiltDistributionFile("orlinst.ilb")) : fault.archive);
+            run.world.services().files = &run.files;
+
+            std::string told;
+            for (const std::string& text : run.world.MessageTexts())
+                told += (told.empty() ? "" : "|") + text;
+            EXPECT_TRUE(sys::MatchesWildcard(told, fault.told)) << told;
+            EXPECT_EQ(run.form->PageNumber, 6);
+            EXPECT_FALSE(run.form->Btn1->Visible());
+            EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
+            EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+            // Whatever is there was there before, as it was; a file of an
+            // earlier install that this one replaced is gone.
+            const auto destinationAfter = Tree(run.world, run.files, run.destination);
+            const auto menuAfter = Tree(run.world, run.files, startMenu);
+            const auto keysAfter = InstallKeys(*run.world.services().registry);
+            if (before == Before::EarlierInstall) {
+                for (const auto& [path, what] : destinationAfter)
+                    EXPECT_EQ(destinationBefore.count(path) ? destinationBefore.at(path) : "new", what) << path;
+                for (const auto& [path, what] : menuAfter)
+                    EXPECT_EQ(menuBefore.count(path) ? menuBefore.at(path) : "new", what) << path;
+                for (const auto& [key, value] : keysAfter) {
+                    if (value) {
+                        EXPECT_EQ(keysBefore.at(key), value) << key;
+                    }
+                }
+                // The next run installs whole over what is left.
+                run.world.view.messages.clear();
+                run.form->LMDMMButton2->Click();
+                run.InstallSample();
+                EXPECT_EQ(run.form->PageNumber, 7);
+                EXPECT_TRUE(run.world.view.messages.empty());
+                EXPECT_TRUE(run.Read("setup.exe") == HostFile(BuiltDistributionFile("setup.exe")));
+            } else {
+                EXPECT_EQ(destinationAfter, destinationBefore);
+                EXPECT_EQ(menuAfter, menuBefore);
+                EXPECT_EQ(keysAfter, keysBefore);
+                EXPECT_EQ(run.files.Exists(run.destination), before == Before::UsersFiles);
+            }
+        }
+    }
+}
+
+// A container that fails stops the later ones before they write anything.
+TEST(InstallContainerFailure, LaterContainersWriteNoProductFile)
 {
     const std::string other = SampleSecrets().containerPassphrase + "-other";
-    const ContainerFailure cases[] = {
-        {"damaged first container", "license", [](std::string& b) { FlipByte(b, b.size() / 2); }},
-        {"damaged middle container", "editor", [](std::string& b) { FlipByte(b, b.size() - 3); }},
-        {"truncated container", "karimport", [](std::string& b) { b.resize(b.size() / 2); }},
-        {"another passphrase", "readme",
+    const std::pair<std::string, std::function<void(std::string&)>> cases[] = {
+        {"license", [](std::string& b) { FlipByte(b, b.size() / 2); }},
+        {"editor", [](std::string& b) { FlipByte(b, b.size() - 3); }},
+        {"karimport", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"readme",
          [other](std::string& b) { b = EncipherContainer(PlainContainer(0, "readme.txt", Md5Hex("x"), "x"), other); }},
-        {"wrong digest", "release",
+        {"release",
          [](std::string& b) {
              b = EncipherContainer(PlainContainer(0, "release.txt", Md5Hex("y"), "x"),
                                    SampleSecrets().containerPassphrase);
          }},
-        {"header cut short", "wavdest",
+        {"wavdest",
          [](std::string& b) { b = EncipherContainer(std::string("\x03\x0Awav", 5), SampleSecrets().containerPassphrase); }},
-        {"hostile name", "picture01",
+        {"picture01",
          [](std::string& b) {
              b = EncipherContainer(PlainContainer(0, "..\\..\\evil.txt", Md5Hex("evil"), "evil"),
                                    SampleSecrets().containerPassphrase);
          }},
     };
-    for (const ContainerFailure& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [failing, damage] : cases) {
+        SCOPED_TRACE(failing);
         Installer run;
-        auto& [world, files, form, destination] = run;
-        run.InstallArchive(ArchiveOf(SampleContainers([&c](const std::string& base, std::string& bytes) {
-            if (base == c.failing)
-                c.damage(bytes);
+        FaultyDisk disk(run.files);
+        run.world.services().files = &disk;
+        run.InstallArchive(ArchiveOf(SampleContainers([&](const std::string& base, std::string& bytes) {
+            if (base == failing)
+                damage(bytes);
         })));
-        EXPECT_EQ(world.view.messages, Errors({kDigestFailure, kInstallFailure}));
-        EXPECT_EQ(form->PageNumber, 6);
-        EXPECT_FALSE(form->Btn1->Visible());
-
+        EXPECT_EQ(run.world.view.messages, Errors({kDigestFailure, kInstallFailure}));
         // The gauge stepped once per container tried, the failing one included.
         const auto& names = kContainerBaseNames;
         const auto turn = [&names](const std::string& base) {
             return static_cast<int>(std::find(names.begin(), names.end(), base) - names.begin());
         };
-        EXPECT_EQ(form->Progress->Progress(), turn(c.failing) + 1);
-        // The next container, already deciphering, wrote no product file (the
-        // plug-in folder outlives the emptying of the top).
+        EXPECT_EQ(run.form->Progress->Progress(), turn(failing) + 1);
+        // The next container, already deciphering, opened no product file.
         for (const ManifestEntry& entry : SampleManifest()) {
-            if (entry.kind == 3 && turn(entry.baseName) > turn(c.failing)) {
-                EXPECT_FALSE(run.Exists("plugin\\" + entry.targetName)) << entry.baseName;
+            if (turn(entry.baseName) > turn(failing)) {
+                for (const std::string& written : disk.Written())
+                    EXPECT_FALSE(written.ends_with("\\" + entry.targetName)) << written;
             }
         }
-
-        // No file is left at the top of the destination; the tree stays.
-        EXPECT_TRUE(sys::FindFiles(files, destination + "\\*.*", sys::kPlainFiles).empty());
-        EXPECT_TRUE(files.DirectoryExists(destination + "\\sources\\video"));
-        EXPECT_FALSE(files.Exists(destination + "\\orlisto.cfg"));
-        EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
-        // Neither the failing container nor the next one, extracted meanwhile, stays.
-        EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
-        // The start-menu folder was made, but no link.
-        EXPECT_TRUE(files.DirectoryExists(form->StartMenuFolder));
-        EXPECT_TRUE(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).empty());
-        // Registration still ran.
-        EXPECT_TRUE(run.ClassesValue(".orl"));
-        // Nothing was written outside the destination.
-        EXPECT_EQ(world.FilesNamedLike("evil"), std::vector<fs::path>());
+        ExpectNothingOfTheInstallLeft(run);
+        EXPECT_EQ(run.world.FilesNamedLike("evil"), std::vector<fs::path>());
     }
 }
 
@@ -166,20 +334,16 @@ TEST(InstallContainerFailure, MissingMemberIsToldInItsTurn)
         run.InstallArchive(ArchiveOf(containers));
         EXPECT_EQ(run.world.view.messages, Errors(c.messages));
         EXPECT_EQ(run.form->Progress->Progress(), c.gauge);
-        // What came before the stop is in place, checked; nothing after it.
-        EXPECT_EQ(run.Exists("plugin\\picture02.bmp"), c.damaged.empty() && c.missing != "license");
-        EXPECT_FALSE(run.Exists("plugin\\effects.dll"));
-        EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
-        EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
+        ExpectNothingOfTheInstallLeft(run);
     }
 }
 
 // A disk on which the digest check of one product file is slow: it reads the
 // file only once the next container is deciphered and its header read, and a
 // while later, so that the next one is ready to write its product file.
-class SlowDigestCheck : public ForwardingFileSystem {
+class SlowDigestCheck : public FaultyDisk {
 public:
-    SlowDigestCheck(sys::FileSystem& real, std::string checked) : ForwardingFileSystem(real), checked_(checked) {}
+    SlowDigestCheck(sys::FileSystem& real, std::string checked) : FaultyDisk(real), checked_(checked) {}
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override
     {
         if (path.ends_with("\\xxx.tmp")) {
@@ -193,7 +357,7 @@ public:
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return ForwardingFileSystem::OpenRead(path);
+        return FaultyDisk::OpenRead(path);
     }
 
 private:
@@ -216,41 +380,54 @@ TEST(InstallContainerFailure, NextContainerWaitsForTheCheckBeforeItsTarget)
                                       SampleSecrets().containerPassphrase);
     })));
     EXPECT_EQ(run.world.view.messages, Errors({kDigestFailure, kInstallFailure}));
-    EXPECT_FALSE(run.Exists("plugin\\orlfilter2.ax"));
-    EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
-    EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+    EXPECT_FALSE(slow.Written().contains(run.destination + "\\plugin\\orlfilter2.ax"));
+    ExpectNothingOfTheInstallLeft(run);
 }
 
-TEST_F(InstallFailure, MiddleFailureKeepsWhatWasUnpackedIntoSubfolders)
+// A setup program killed in the middle of the containers (the task manager, a
+// power cut) leaves a half tree; the next run installs whole over it, and
+// that install's uninstall leaves nothing.
+TEST_F(InstallFailure, KilledInTheMiddleTheNextRunInstallsWholeAndUninstallsToNothing)
 {
-    InstallArchive(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
-        if (base == "editor")
-            FlipByte(bytes, bytes.size() / 2);
-    })));
-    for (const char* kept : {"orlfilter2.ax", "wavdest.ax", "picture01.bmp", "picture02.bmp"})
-        EXPECT_TRUE(Exists(std::string("plugin\\") + kept)) << kept;
-    for (const char* notThere : {"plugin\\editor.dll", "plugin\\effects.dll", "license.txt", "readme.txt"})
-        EXPECT_FALSE(Exists(notThere)) << notThere;
-    EXPECT_TRUE(ClassesValue("CLSID\\{6F726C69-7374-6F00-0000-000000000002}"));
-}
+    world.PutSampleDistribution();
+    EXPECT_EXIT(
+        {
+            FaultyDisk disk(files);
+            disk.beforeWrite = [](const std::string& path) {
+                if (path.ends_with("\\plugin\\picture01.bmp"))
+                    KillThisProcess();
+            };
+            world.services().files = &disk;
+            WalkToReadyPage();
+            form->Btn1->Click();
+        },
+        [](int) { return true; }, "");
+    ASSERT_TRUE(files.Exists(destination + "\\plugin\\wavdest.ax"));
+    ASSERT_TRUE(files.Exists(destination + "\\xxx.tmp"));
 
-TEST_F(InstallFailure, TopOfTheDestinationIsEmptiedOfHiddenAndReadOnlyFilesButNotSystemFiles)
-{
-    ASSERT_TRUE(files.MakeDir(destination));
-    const std::pair<const char*, uint32_t> left[] = {{"user.txt", 0},
-                                                     {"readonly.txt", sys::kAttrReadOnly},
-                                                     {"hidden.txt", sys::kAttrHidden},
-                                                     {"system.txt", sys::kAttrSystem}};
-    for (const auto& [name, attributes] : left) {
-        world.WriteFile(destination + "\\" + name, "user data");
-        files.SetAttributes(destination + "\\" + name, attributes);
+    WalkToReadyPage();
+    form->Btn1->Click();
+    ASSERT_EQ(form->PageNumber, 7);
+    EXPECT_TRUE(world.view.messages.empty());
+    EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
+    for (const ManifestEntry& entry : SampleManifest()) {
+        if (entry.baseName == "picture01") {
+            EXPECT_EQ(Read("plugin\\picture01.bmp"), HostFile(entry.productFile));
+        }
     }
-    InstallArchive(ArchiveOf(SampleContainers([](const std::string& base, std::string& bytes) {
-        if (base == "license")
-            FlipByte(bytes, 20);
-    })));
-    for (const auto& [name, attributes] : left)
-        EXPECT_EQ(Exists(name), attributes == sys::kAttrSystem) << name;
+
+    form->LMDMMButton2->Click();
+    world.Restart({destination + "\\setup.exe", "/u"});
+    form = world.Start();
+    ASSERT_EQ(form->PageNumber, 8);
+    form->Btn1->Click();
+    // The self-removal script removes the installed setup program and its folder.
+    for (int i = 0; i < 300 && files.Exists(destination); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(files.Exists(destination));
+    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+    for (const auto& [key, value] : InstallKeys(*world.services().registry))
+        EXPECT_FALSE(value) << key;
 }
 
 // A disk that takes no new file beside the record.
@@ -263,18 +440,13 @@ public:
     }
 };
 
-TEST_F(InstallFailure, RecordThatCannotBeWrittenStopsBeforeTheFinishedPage)
+TEST_F(InstallFailure, RecordThatCannotBeWrittenIsToldAndTakenBack)
 {
     RecordRefused refusing(*world.services().files);
     world.services().files = &refusing;
     InstallSample();
-    EXPECT_EQ(world.view.messages, Errors({"Unable to write to " + destination + "\\orlisto.cfg"}));
-    EXPECT_EQ(form->PageNumber, 6);
-    EXPECT_FALSE(form->Btn1->Visible());
-    // Everything before the record was done; the shipped configuration is untouched.
-    EXPECT_TRUE(Exists("setup.exe"));
-    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).size(), 5u);
-    EXPECT_EQ(Read("orlisto.cfg").find("Install="), std::string::npos);
+    EXPECT_EQ(world.view.messages, Errors({"Unable to write to " + destination + "\\orlisto.cfg", kInstallFailure}));
+    ExpectNothingOfTheInstallLeft(*this);
 }
 
 // A registry in which no value can be written, as for a user who may not.
@@ -287,17 +459,15 @@ public:
     }
 };
 
-TEST_F(InstallFailure, RegistryThatRefusesAValueEndsTheSequence)
+TEST_F(InstallFailure, RegistryThatRefusesAValueIsToldAndTakenBack)
 {
-    ValuesRefused registry(*world.services().registry);
+    sys::Registry& real = *world.services().registry;
+    ValuesRefused registry(real);
     world.services().registry = &registry;
     InstallSample();
-    EXPECT_EQ(world.view.messages, Errors({"Failed to set data for ''"}));
-    EXPECT_EQ(form->PageNumber, 6);
-    EXPECT_TRUE(Exists("orlisto.exe"));
-    EXPECT_FALSE(Exists("setup.exe"));
-    EXPECT_FALSE(files.Exists(form->StartMenuFolder + "Orlisto.LNK"));
-    EXPECT_EQ(Read("orlisto.cfg").find("Install="), std::string::npos);
+    EXPECT_EQ(world.view.messages, Errors({"Failed to set data for ''", kInstallFailure}));
+    world.services().registry = &real;
+    ExpectNothingOfTheInstallLeft(*this);
 }
 
 class ComState : public ForwardingShell {

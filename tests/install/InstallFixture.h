@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // A world with a distribution in C:\dist and the wizard walked to its ready
 // page for a destination; Install presses Next there.
 struct Installer {
@@ -45,3 +47,38 @@ struct Installer {
 };
 
 struct InstallFixture : ::testing::Test, Installer {};
+
+// A folder's tree as the program sees it: each file and subfolder below it by
+// its path, a file with its attributes and the MD5 of its bytes; empty when
+// there is none.
+inline std::map<std::string, std::string> Tree(const TestWorld& world, sys::FileSystem& files,
+                                               const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const sys::FoundFile& entry : files.List(folder + "\\*")) {
+        const std::string path = folder + "\\" + entry.name;
+        if ((entry.attributes & sys::kAttrDirectory) != 0) {
+            tree[path] = "folder";
+            tree.merge(Tree(world, files, path));
+        } else {
+            tree[path] = std::to_string(entry.attributes & ~sys::kAttrArchive) + ":" + Md5Hex(world.ReadFile(path));
+        }
+    }
+    return tree;
+}
+
+// The default values of the registry keys an install writes: the project
+// file type and the plug-ins' servers; nothing for a key without one.
+inline std::map<std::string, std::optional<std::string>> InstallKeys(sys::Registry& registry)
+{
+    std::map<std::string, std::optional<std::string>> values;
+    std::vector<std::string> keys = {"CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32",
+                                     "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}\\InprocServer32"};
+    for (const auto& [key, value] : ProjectFileAssociation(""))
+        keys.push_back(key);
+    for (const std::string& key : keys) {
+        const auto value = registry.ReadValue(sys::RootKey::ClassesRoot, key, "");
+        values[key] = value ? std::optional(value->data) : std::nullopt;
+    }
+    return values;
+}

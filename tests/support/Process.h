@@ -32,3 +32,7 @@ private:
     Handle* handle_ = nullptr;
     std::optional<int> exitCode_;
 };
+
+// Ends this process at once, as the task manager or a power cut would: no
+// destructor, no handler, nothing written out.
+[[noreturn]] void KillThisProcess();

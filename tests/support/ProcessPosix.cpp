@@ -92,3 +92,9 @@ std::optional<int> Process::Wait(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return exitCode_;
 }
+
+void KillThisProcess()
+{
+    kill(getpid(), SIGKILL);
+    _exit(137);  // not reached
+}

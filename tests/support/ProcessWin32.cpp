@@ -57,3 +57,9 @@ std::optional<int> Process::Wait(std::chrono::milliseconds timeout)
     Running();
     return exitCode_;
 }
+
+void KillThisProcess()
+{
+    TerminateProcess(GetCurrentProcess(), 137);
+    ExitProcess(137);  // not reached
+}

@@ -1,0 +1,131 @@
+// The install's payload containers, deciphered side by side in their order.
+#include "install/ContainerPipeline.h"
+
+#include "cipher/ttmp.h"
+#include "install/InstallJournal.h"
+#include "platform/vcl/ZipBuilder.h"
+
+#include <future>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// Container k's place in the order, as its unpacking sees it.
+class Turn final : public UnpackingTurn {
+public:
+    Turn(ContainerOrder& order, std::size_t k, InstallJournal& journal) : order_(order), k_(k), journal_(journal) {}
+
+    bool HoldsTempFile(bool wait) override
+    {
+        if (wait)
+            return order_.WaitForTempFile(k_);
+        const ContainerOrder::Turn turn = order_.TurnOf(k_);
+        return turn == ContainerOrder::Turn::TempFile || turn == ContainerOrder::Turn::Target;
+    }
+    bool MayWriteTarget() override { return order_.WaitForTarget(k_); }
+    bool Stopped() override { return order_.TurnOf(k_) == ContainerOrder::Turn::Stopped; }
+    void TempFileGone() override { order_.TempFileGone(k_); }
+    void Wrote(const std::string& path) override { journal_.WroteFile(path); }
+
+private:
+    ContainerOrder& order_;
+    const std::size_t k_;
+    InstallJournal& journal_;
+};
+
+struct Unpacked {
+    bool unpacked = false;
+    std::string problem;
+};
+
+}  // namespace
+
+struct ContainerPipeline::Container {
+    Container(ContainerOrder& order, std::size_t k, InstallJournal& journal, std::string name)
+        : baseName(std::move(name)), turn(order, k, journal)
+    {
+    }
+    const std::string baseName;
+    Turn turn;
+    bool extracted = false;
+    std::vector<std::string> messages;
+    std::future<Unpacked> job;
+};
+
+ContainerPipeline::ContainerPipeline(TZipBuilder& zip, ttmp& deciphering, sys::Services& services,
+                                     InstallJournal& journal, std::string workFolder, std::string tempPath,
+                                     std::vector<std::string> baseNames)
+    : zip_(zip), deciphering_(deciphering), services_(services), journal_(journal),
+      workFolder_(std::move(workFolder)), tempPath_(std::move(tempPath))
+{
+    for (std::string& name : baseNames)
+        containers_.push_back(std::make_unique<Container>(order_, containers_.size(), journal_, std::move(name)));
+}
+
+ContainerPipeline::~ContainerPipeline()
+{
+    order_.StopAll();
+    for (const auto& container : containers_) {
+        if (container->job.valid())
+            container->job.wait();
+        if (container->extracted)
+            services_.files->Delete(workFolder_ + container->baseName + ".cry");
+    }
+}
+
+// Extracts container k from the archive, holding back what the archive
+// component says, and starts deciphering it on a thread of its own.
+void ContainerPipeline::Extract(std::size_t k)
+{
+    Container& container = *containers_[k];
+    zip_.FSpecArgs = {container.baseName + ".cry"};
+    container.messages = zip_.ExtractHoldingMessages();
+    container.extracted = zip_.ExtractedCount() > 0;
+    if (!container.extracted)
+        return;
+    container.job = std::async(std::launch::async, [this, k, &container] {
+        Unpacked result;
+        try {
+            result.unpacked = deciphering_.DecipherContainerFile(services_, workFolder_ + container.baseName + ".cry",
+                                                                 tempPath_, &result.problem, &container.turn);
+        } catch (const std::bad_alloc&) {
+            result.problem = "There is not enough memory to unpack " + container.baseName + ".";
+        } catch (const std::exception& error) {
+            result.problem = "Unpacking " + container.baseName + " failed: " + error.what();
+        } catch (...) {
+            result.problem = "Unpacking " + container.baseName + " failed.";
+        }
+        if (result.unpacked)
+            order_.Passed(k);
+        else
+            order_.Failed(k);
+        return result;
+    });
+}
+
+ContainerPipeline::Outcome ContainerPipeline::Unpack(const std::string& baseName)
+{
+    const std::size_t k = next_++;
+    if (k >= containers_.size() || containers_[k]->baseName != baseName)
+        throw std::logic_error("the containers are unpacked in the order they were given");
+    Container& container = *containers_[k];
+    // The first one is extracted now; each later one was extracted while the
+    // one before it deciphered.
+    if (k == 0)
+        Extract(k);
+    if (container.extracted && k + 1 < containers_.size())
+        Extract(k + 1);
+
+    Outcome outcome;
+    outcome.extractionMessages = std::move(container.messages);
+    outcome.extracted = container.extracted;
+    if (!container.extracted) {
+        order_.Failed(k);
+        return outcome;
+    }
+    const Unpacked unpacked = container.job.get();
+    outcome.unpacked = unpacked.unpacked;
+    outcome.problem = unpacked.problem;
+    return outcome;
+}
