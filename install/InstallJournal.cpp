@@ -38,6 +38,16 @@ void InstallJournal::Did(std::function<void()> undo)
     Note({Entry::Kind::Action, {}, std::move(undo)});
 }
 
+std::vector<std::string> InstallJournal::Files()
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> files;
+    for (const Entry& entry : done_)
+        if (entry.kind == Entry::Kind::File)
+            files.push_back(entry.path);
+    return files;
+}
+
 void InstallJournal::Undo()
 {
     std::vector<Entry> done;

@@ -25,6 +25,9 @@ public:
     // Anything else this install did, with what takes it back.
     void Did(std::function<void()> undo);
 
+    // The files noted, under their names now.
+    std::vector<std::string> Files();
+
     // Takes back everything noted, latest first, and forgets it: files are
     // deleted whatever their attributes, folders removed when they are empty.
     // A step that fails does not keep the others from being taken back.

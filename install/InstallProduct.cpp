@@ -56,6 +56,16 @@ std::optional<std::string> Bytes(sys::FileSystem& files, const std::string& path
     return in->bad() ? std::nullopt : std::optional(bytes);
 }
 
+// The size of the files that are there, in KiB, rounded up.
+uint32_t SizeInKiB(sys::FileSystem& files, const std::vector<std::string>& paths)
+{
+    uint64_t bytes = 0;
+    for (const std::string& path : paths)
+        for (const sys::FoundFile& file : files.List(path))
+            bytes += file.size;
+    return static_cast<uint32_t>((bytes + 1023) / 1024);
+}
+
 }  // namespace
 
 bool TForm1::MakeDirectory(const std::string& path)
@@ -151,6 +161,8 @@ void TForm1::InstallProduct()
                     journal.WroteFile(link);
             }
             WriteInstallRecord();
+            journal.Did([this] { RegisterUninstall(false); });
+            RegisterUninstall(true, SizeInKiB(files, journal.Files()));
             PageNumber = 7;
             ShowPage();
             return;

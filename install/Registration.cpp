@@ -1,4 +1,5 @@
-// The product's filter plug-ins as COM servers, and the project file type.
+// The product's filter plug-ins as COM servers, the project file type, and
+// the product's entry in the list of installed programs.
 #include "install/Registration.h"
 #include "shell/Unit1.h"
 
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace {
+
+// The product's entry in the system's list of installed programs.
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
 
 // The keys AssociateProjectFiles writes a default value to, parents first.
 const char* const kProjectFileKeys[] = {".orl",
@@ -83,4 +87,25 @@ void TForm1::AssociateProjectFiles(bool Associate)
     registry.OpenKey("Orlisto.Project", true);
     registry.OpenKey("DefaultIcon", true);
     registry.WriteString("", program + ",0");
+}
+
+void TForm1::RegisterUninstall(bool Register, uint32_t estimatedSizeKb)
+{
+    TRegistry registry(*Sys().registry);
+    registry.RootKey = sys::RootKey::LocalMachine;
+    if (!Register) {
+        registry.DeleteKey(kUninstallKey);
+        return;
+    }
+    const std::string folder = DPath->Text() + "\\";
+    registry.OpenKey(kUninstallKey, true);
+    registry.WriteString("DisplayName", "Orlisto");
+    registry.WriteString("DisplayVersion", ORLISTO_VERSION);
+    registry.WriteString("DisplayIcon", folder + "orlisto.exe,0");
+    registry.WriteString("InstallLocation", folder);
+    // Quoted, so that a folder with blanks can't start a shorter path's program.
+    registry.WriteString("UninstallString", "\"" + folder + "setup.exe\" /u");
+    registry.WriteInteger("NoModify", 1);
+    registry.WriteInteger("NoRepair", 1);
+    registry.WriteInteger("EstimatedSize", estimatedSizeKb);
 }

@@ -64,6 +64,9 @@ public:
     void MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments);
     void RegisterPlugins(bool Register);
     void AssociateProjectFiles(bool Associate);
+    // The product's entry in the system's list of installed programs ("Apps &
+    // features"), with the installed files' size in KiB; false removes it.
+    void RegisterUninstall(bool Register, uint32_t estimatedSizeKb = 0);
     void WriteInstallRecord();
 
     // Uninstall.

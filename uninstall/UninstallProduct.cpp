@@ -55,6 +55,7 @@ void TForm1::UninstallProduct()
     DPath->SetText(ExtractFileDir(installed));
     RegisterPlugins(false);
     AssociateProjectFiles(false);
+    RegisterUninstall(false);
 
     // A loaded library's file cannot be deleted on Windows, and the copy in
     // the installation directory is the one this program has loaded.

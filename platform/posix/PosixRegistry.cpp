@@ -94,6 +94,17 @@ bool PosixRegistry::WriteString(RootKey root, const std::string& path, const std
            store.Save(files_, file_);
 }
 
+bool PosixRegistry::WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value)
+{
+    const std::lock_guard lock(mutex_);
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    RegistryStore store;
+    return store.Load(files_, file_) && store.SetValue(StoreRoot(root), Trimmed(path), name, {kRegDword, bytes}) &&
+           store.Save(files_, file_);
+}
+
 std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
 {
     const std::lock_guard lock(mutex_);

@@ -30,6 +30,7 @@ public:
     virtual bool OpenKey(RootKey root, const std::string& path, bool create, RegAccess access) = 0;
     virtual bool WriteString(RootKey root, const std::string& path, const std::string& name,
                              const std::string& value) = 0;
+    virtual bool WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value) = 0;
     virtual std::optional<RegValue> ReadValue(RootKey root, const std::string& path, const std::string& name) = 0;
     // Deletes a key with all its subkeys, deepest first.
     virtual bool DeleteKey(RootKey root, const std::string& path) = 0;

@@ -25,6 +25,12 @@ void TRegistry::WriteString(const std::string& name, const std::string& value)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
+void TRegistry::WriteInteger(const std::string& name, uint32_t value)
+{
+    if (!open_ || !registry_.WriteDword(RootKey, current_, name, value))
+        throw ERegistryException("Failed to set data for '" + name + "'");
+}
+
 std::string TRegistry::ReadString(const std::string& name)
 {
     if (!open_)

@@ -28,6 +28,8 @@ public:
     // Raises ERegistryException "Failed to set data for '<name>'" when the
     // value cannot be written, also when no key is open.
     void WriteString(const std::string& name, const std::string& value);
+    // A number as a DWORD value; raises as WriteString does.
+    void WriteInteger(const std::string& name, uint32_t value);
     // The text of a string value; "" when there is none (or it is no text).
     std::string ReadString(const std::string& name);
     bool DeleteKey(const std::string& key);

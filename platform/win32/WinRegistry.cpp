@@ -66,6 +66,14 @@ bool WinRegistry::WriteString(RootKey root, const std::string& path, const std::
                           static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
 }
 
+bool WinRegistry::WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value)
+{
+    const Key key(root, path, KEY_SET_VALUE);
+    const DWORD data = value;
+    return key.get() != nullptr && RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD,
+                                                  reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
+}
+
 std::optional<RegValue> WinRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
 {
     const Key key(root, path, KEY_QUERY_VALUE);

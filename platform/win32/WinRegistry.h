@@ -11,6 +11,7 @@ public:
     bool OpenKey(RootKey root, const std::string& path, bool create, RegAccess access) override;
     bool WriteString(RootKey root, const std::string& path, const std::string& name,
                      const std::string& value) override;
+    bool WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value) override;
     std::optional<RegValue> ReadValue(RootKey root, const std::string& path, const std::string& name) override;
     bool DeleteKey(RootKey root, const std::string& path) override;
 };

@@ -67,18 +67,23 @@ inline std::map<std::string, std::string> Tree(const TestWorld& world, sys::File
     return tree;
 }
 
-// The default values of the registry keys an install writes: the project
-// file type and the plug-ins' servers; nothing for a key without one.
+// The product's entry in the list of installed programs.
+inline const std::string kUninstallEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
+
+// The registry values an install writes, by key: the project file type, the
+// plug-ins' servers and the uninstall command; nothing for one not there.
 inline std::map<std::string, std::optional<std::string>> InstallKeys(sys::Registry& registry)
 {
-    std::map<std::string, std::optional<std::string>> values;
-    std::vector<std::string> keys = {"CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32",
-                                     "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}\\InprocServer32"};
+    std::vector<std::tuple<sys::RootKey, std::string, std::string>> values = {
+        {sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32", ""},
+        {sys::RootKey::ClassesRoot, "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}\\InprocServer32", ""},
+        {sys::RootKey::LocalMachine, kUninstallEntry, "UninstallString"}};
     for (const auto& [key, value] : ProjectFileAssociation(""))
-        keys.push_back(key);
-    for (const std::string& key : keys) {
-        const auto value = registry.ReadValue(sys::RootKey::ClassesRoot, key, "");
-        values[key] = value ? std::optional(value->data) : std::nullopt;
+        values.emplace_back(sys::RootKey::ClassesRoot, key, "");
+    std::map<std::string, std::optional<std::string>> read;
+    for (const auto& [root, key, name] : values) {
+        const auto value = registry.ReadValue(root, key, name);
+        read[key] = value ? std::optional(value->data) : std::nullopt;
     }
-    return values;
+    return read;
 }

@@ -76,6 +76,26 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
         EXPECT_EQ(read->data, value) << key;
     }
 
+    // Listed with the installed programs, to be removed from there.
+    const auto entry = [this](const char* name) {
+        const auto value = world.services().registry->ReadValue(sys::RootKey::LocalMachine, kUninstallEntry, name);
+        return value ? value->data : "(none)";
+    };
+    const std::string dword1("\x01\0\0\0", 4);
+    EXPECT_EQ(entry("DisplayName"), "Orlisto");
+    EXPECT_EQ(entry("DisplayVersion"), "1.0.1");
+    EXPECT_EQ(entry("DisplayIcon"), destination + "\\orlisto.exe,0");
+    EXPECT_EQ(entry("InstallLocation"), destination + "\\");
+    EXPECT_EQ(entry("UninstallString"), "\"" + destination + "\\setup.exe\" /u");
+    EXPECT_EQ(entry("NoModify"), dword1);
+    EXPECT_EQ(entry("NoRepair"), dword1);
+    // The files installed, in KiB: the sample's are small, setup.exe is not.
+    const std::string size = entry("EstimatedSize");
+    ASSERT_EQ(size.size(), 4u);
+    const uint32_t kib = static_cast<unsigned char>(size[0]) | static_cast<unsigned char>(size[1]) << 8 |
+                         static_cast<unsigned char>(size[2]) << 16 | static_cast<unsigned char>(size[3]) << 24;
+    EXPECT_GE(kib, fs::file_size(BuiltDistributionFile("setup.exe")) / 1024);
+
     // Both plug-ins registered themselves.
     for (const char* clsid : {"{6F726C69-7374-6F00-0000-000000000002}", "{6F726C69-7374-6F00-0000-0000000000D5}"})
         EXPECT_TRUE(ClassesValue(std::string("CLSID\\") + clsid + "\\InprocServer32")) << clsid;

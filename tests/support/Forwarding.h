@@ -48,6 +48,10 @@ public:
     {
         return real_.WriteString(root, path, name, value);
     }
+    bool WriteDword(sys::RootKey root, const std::string& path, const std::string& name, uint32_t value) override
+    {
+        return real_.WriteDword(root, path, name, value);
+    }
     std::optional<sys::RegValue> ReadValue(sys::RootKey root, const std::string& path,
                                            const std::string& name) override
     {

@@ -59,6 +59,7 @@ void ClearSystem(sys::Services& services)
     for (const char* key : {".orl", "Orlisto.Project", "CLSID\\{6F726C69-7374-6F00-0000-000000000002}",
                             "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}"})
         RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto");
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ TEST_F(Uninstall, RoundTripLeavesTheWorldAsItWas)
         EXPECT_FALSE(world.services().registry->OpenKey(sys::RootKey::ClassesRoot, key, false,
                                                         sys::RegAccess::Read))
             << key;
+    EXPECT_FALSE(world.services().registry->OpenKey(sys::RootKey::LocalMachine, kUninstallEntry, false,
+                                                    sys::RegAccess::Read));
 }
 
 TEST_F(Uninstall, WhileOrlistoRunsNothingIsRemovedUntilItIsClosed)

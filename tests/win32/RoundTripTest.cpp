@@ -25,12 +25,16 @@ const char* const kPluginClasses[][3] = {
     {"{6F726C69-7374-6F00-0000-0000000000D5}", "Orlisto WAV Destination", "wavdest.ax"},
 };
 
-// A value of HKEY_CLASSES_ROOT read with the registry functions themselves;
-// nothing when the key or the value is missing or not a string.
-std::optional<std::string> ClassesString(const std::string& key, const char* name = "")
+const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
+
+// A value of HKEY_CLASSES_ROOT (or another root) read with the registry
+// functions themselves; nothing when the key or the value is missing or not a
+// string.
+std::optional<std::string> ClassesString(const std::string& key, const char* name = "",
+                                         HKEY root = HKEY_CLASSES_ROOT)
 {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
         return std::nullopt;
     char data[1024];
     DWORD size = sizeof(data);
@@ -239,6 +243,10 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         EXPECT_EQ(link->workingDirectory, destination + "\\") << name;
     }
     EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
+    // Listed with the installed programs.
+    EXPECT_EQ(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE), "Orlisto");
+    EXPECT_EQ(ClassesString(kUninstallEntry, "UninstallString", HKEY_LOCAL_MACHINE),
+              "\"" + destination + "\\setup.exe\" /u");
 
     // The uninstall from the installed copy, as its shortcut starts it.
     char testFolder[MAX_PATH];
@@ -262,6 +270,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         EXPECT_EQ(CreateThroughCom(clsid), REGDB_E_CLASSNOTREG) << name;
     }
     EXPECT_FALSE(Exists(startMenu));
+    EXPECT_FALSE(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE));
 
     // The command interpreter deletes setup.exe, the folder, the script and
     // the script's folder.
