@@ -114,17 +114,18 @@ void TForm1::CreateComponents()
     Memo2->VerticalScrollBar = true;
     Memo2->SetText(LicenseText);
 
-    auto logo = [this](const char* name, int left, int picture) {
+    auto logo = [this](const char* name, int left, int picture, const char* shows) {
         auto* image = Make<TLMDLImage>(MPanel10, name, left, 72, 78, 78);
         image->Picture = picture;
+        image->Hint = shows;
         image->BevelOuter = TBevel::Lowered;
         image->ShadowColor = clBlack;
         image->SetCursor(TCursor::HandPoint);
         return image;
     };
-    LMDLImage1 = logo("LMDLImage1", 120, 3);
+    LMDLImage1 = logo("LMDLImage1", 120, 3, "DirectX");
     LMDLImage1->OnClick = [this] { LMDLImage1Click(); };
-    LMDLImage2 = logo("LMDLImage2", 256, 4);
+    LMDLImage2 = logo("LMDLImage2", 256, 4, "Internet Explorer");
     LMDLImage2->OnClick = [this] { LMDLImage2Click(); };
 
     auto versionLabel = [this](const char* name, int left, TColor color) {

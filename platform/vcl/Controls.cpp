@@ -35,6 +35,14 @@ void TControl::SetVisible(bool visible)
     Changed();
 }
 
+bool TControl::Showing() const
+{
+    for (const TControl* control = this; control != nullptr; control = control->parent_)
+        if (!control->visible_)
+            return false;
+    return true;
+}
+
 void TControl::SetColor(TColor color)
 {
     color_ = color;

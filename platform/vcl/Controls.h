@@ -32,12 +32,16 @@ public:
     void SetCaption(const std::string& caption);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
+    // Visible together with every control above it: on the screen.
+    bool Showing() const;
     TColor Color() const { return color_; }
     void SetColor(TColor color);
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
     void SetFontColor(TColor color);
     TCursor Cursor() const { return cursor_; }
+    // What the control is about, in words: for a view that cannot show it.
+    std::string Hint;
     void SetCursor(TCursor cursor) { cursor_ = cursor; }
 
     // What a mouse click does; Click runs it as the class library does,

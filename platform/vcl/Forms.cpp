@@ -28,6 +28,36 @@ void TForm::Close()
     Changed();
 }
 
+namespace {
+
+// The first button below control that is on the screen and passes the test.
+template <class Test>
+TLMDMMButton* ShowingButton(TControl& control, const Test& test)
+{
+    if (!control.Showing())
+        return nullptr;
+    if (auto* button = dynamic_cast<TLMDMMButton*>(&control); button != nullptr && test(*button))
+        return button;
+    for (TControl* child : control.Controls())
+        if (TLMDMMButton* found = ShowingButton(*child, test))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TLMDMMButton* TForm::EnterButton()
+{
+    if (TLMDMMButton* button = ShowingButton(*this, [](const TLMDMMButton& b) { return b.Default; }))
+        return button;
+    return EscapeButton();
+}
+
+TLMDMMButton* TForm::EscapeButton()
+{
+    return ShowingButton(*this, [](const TLMDMMButton& b) { return b.Cancel; });
+}
+
 TApplication::TApplication(sys::Services& services, View& view) : services_(services), view_(view) {}
 
 TApplication::~TApplication()

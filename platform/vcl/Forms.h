@@ -35,6 +35,12 @@ public:
 
     std::vector<std::string> Pictures;  // picture files, by index
 
+    // The buttons the keyboard presses, as in every Windows wizard: Enter
+    // the default button, or the cancel button where it is the only one on
+    // the page; Esc the cancel button. Null where the key presses nothing.
+    TLMDMMButton* EnterButton();
+    TLMDMMButton* EscapeButton();
+
 protected:
     virtual void FormShow() {}
     virtual void FormClose() {}

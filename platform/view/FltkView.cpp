@@ -11,8 +11,9 @@
 
 namespace {
 
-// The main window; closing it by its close box closes the form. Escape,
-// which closes an FLTK window by default, does nothing here.
+// The main window; closing it by its close box closes the form. Enter and
+// Esc press the buttons the form gives them, as in a Windows wizard; Esc
+// never closes the window by itself, as it would in FLTK.
 class FormWindow : public Fl_Double_Window {
 public:
     FormWindow(TForm& form, const Fl_RGB_Image* icon)
@@ -24,11 +25,26 @@ public:
         color(ToFlColor(form.Color()));
         if (icon != nullptr)
             this->icon(icon);
-        callback([](Fl_Widget*, void* data) {
-            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
-                return;
-            static_cast<TForm*>(data)->Close();
-        }, &form_);
+        callback([](Fl_Widget*, void* data) { static_cast<TForm*>(data)->Close(); }, &form_);
+    }
+
+    int handle(int event) override
+    {
+        // A key no widget took reaches the window as itself, where FLTK
+        // would move the focus, then as a shortcut.
+        if (event != FL_KEYBOARD && event != FL_SHORTCUT)
+            return Fl_Double_Window::handle(event);
+        const int key = Fl::event_key();
+        TLMDMMButton* button = nullptr;
+        if (key == FL_Enter || key == FL_KP_Enter)
+            button = form_.EnterButton();
+        else if (key == FL_Escape)
+            button = form_.EscapeButton();
+        else
+            return Fl_Double_Window::handle(event);
+        if (button != nullptr)
+            button->Click();
+        return 1;
     }
 
 private:

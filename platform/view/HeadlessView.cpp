@@ -2,8 +2,10 @@
 
 #include "platform/sys/AsciiCase.h"
 #include "platform/vcl/Forms.h"
+#include "platform/view/TerminalPage.h"
 
 #include <iostream>
+#include <utility>
 
 void HeadlessView::Changed(TControl& control)
 {
@@ -20,14 +22,6 @@ void HeadlessView::ShowMessage(MessageKind kind, const std::string& title, const
 }
 
 namespace {
-
-bool ShownOnScreen(const TControl& control)
-{
-    for (const TControl* c = &control; c != nullptr; c = c->Parent())
-        if (!c->Visible())
-            return false;
-    return true;
-}
 
 // The first control of the kind below control (itself included) that passes the test.
 template <class T, class Test>
@@ -52,31 +46,46 @@ int ItemByLetter(const TRadioGroup& group, char letter)
 
 }  // namespace
 
-void HeadlessView::PrintTexts(const TControl& control)
+// Prints a long text a screen at a time: Enter shows the next screen, any
+// other line skips the rest. Printed once while it stays on the screen.
+void HeadlessView::PrintMemo(const std::vector<std::string>& lines)
 {
-    if (!ShownOnScreen(control))
-        return;
     std::ostream& out = *output_;
-    if (const auto* edit = dynamic_cast<const TLMDBrowseEdit*>(&control))
-        out << "  " << control.Name() << ": [" << toTerminal_(edit->Text()) << "]\n";
-    else if (const auto* group = dynamic_cast<const TRadioGroup*>(&control))
-        for (size_t i = 0; i < group->Items.size(); ++i)
-            out << "  (" << (static_cast<int>(i) == group->ItemIndex() ? '*' : ' ') << ") "
-                << toTerminal_(group->Items[i]) << "\n";
-    else if (const auto* gauge = dynamic_cast<const TCGauge*>(&control))
-        out << "  " << gauge->PercentDone() << "%\n";
-    else if (dynamic_cast<const TLabel*>(&control) != nullptr)
-        out << "  " << toTerminal_(control.Caption()) << "\n";
-    for (const TControl* child : control.Controls())
-        PrintTexts(*child);
+    if (lines == memoShown_) {
+        out << "  (the text above)\n";
+        return;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && i % kScreenLines == 0) {
+            out << "-- Enter for more, s to skip --" << std::flush;
+            std::string answer;
+            if (!std::getline(*commands_, answer) || !answer.empty())
+                return;
+        }
+        out << lines[i] << "\n";
+    }
 }
 
 void HeadlessView::PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons)
 {
     *output_ << "\n== " << toTerminal_(form.Caption()) << " ==\n";
-    PrintTexts(form);
+    std::vector<std::string> memo, memoOnPage;
+    auto printMemo = [&] {
+        if (!memo.empty())
+            PrintMemo(memoOnPage = std::exchange(memo, {}));
+    };
+    for (const TerminalLine& line : LayOutPage(form, toTerminal_)) {
+        if (line.fromMemo) {
+            memo.push_back(line.text);
+            continue;
+        }
+        printMemo();
+        *output_ << "  " << line.text << "\n";
+    }
+    printMemo();
+    memoShown_ = memoOnPage;
     for (const TLMDMMButton* button : buttons)
-        if (button != nullptr && ShownOnScreen(*button))
+        if (button != nullptr && button->Showing())
             *output_ << "  <" << toTerminal_(button->Caption()) << ">";
     *output_ << "\n";
 }
@@ -115,7 +124,7 @@ void HeadlessView::Run(TForm& form)
                 form.Close();
             break;
         }
-        if (line == "n" && next != nullptr && ShownOnScreen(*next))
+        if (line == "n" && next != nullptr && next->Showing())
             next->Click();
         else if (line == "x" && cancel != nullptr)
             cancel->Click();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 class TLMDMMButton;
@@ -11,7 +12,7 @@ class TLMDMMButton;
 // A view without a window. Message boxes are recorded and answered OK at
 // once; every change of the gauge's position is recorded, so tests see what
 // the user would have seen. Run reads simple commands from a stream and
-// prints the page, for a terminal demo.
+// prints the page laid out as the window shows it, for a terminal demo.
 class HeadlessView : public View {
 public:
     struct Message {
@@ -40,10 +41,13 @@ public:
 
 private:
     void PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons);
-    void PrintTexts(const TControl& control);
+    void PrintMemo(const std::vector<std::string>& lines);
+
+    static constexpr size_t kScreenLines = 20;
 
     std::istream* commands_ = nullptr;
     std::ostream* output_ = nullptr;
     Recode toTerminal_;
     Recode fromTerminal_;
+    std::vector<std::string> memoShown_;  // the long text on the screen since it was printed
 };

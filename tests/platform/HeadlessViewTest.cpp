@@ -82,3 +82,84 @@ TEST(TerminalView, TheEndOfInputLeavesByTheCancelButtonOrClosesTheForm)
     // Without a cancel button "x" does nothing and the end of input closes the form.
     EXPECT_EQ(RunWith<false>("x\n").log, (std::vector<std::string>{"closed"}));
 }
+
+namespace {
+
+// A page of the wizard's kind: two labels on one row, a picture with the
+// label below it, and a long text.
+class PageForm : public TForm {
+public:
+    explicit PageForm(TApplication& application) : TForm(application, "Page", 560, 310)
+    {
+        auto* page = Make<TLMDBackPanel>(this, "Page", 150, 40, 400, 230);
+        auto label = [&](const char* caption, int left, int top) {
+            Make<TLabel>(page, caption, left, top, 0, 13)->SetCaption(caption);
+        };
+        label("Required:", 16, 24);
+        label("version 9.0", 107, 56);
+        label("version 5.0", 150, 58);  // a little lower, and too close: pushed right
+        auto* logo = Make<TLMDLImage>(page, "Logo", 120, 72, 78, 78);
+        logo->Hint = "DirectX";
+        label("installed", 115, 160);
+        auto* memo = Make<TMemo>(page, "Memo", 8, 200, 381, 20);
+        std::string text;
+        for (int i = 1; i <= 45; ++i)
+            text += "line " + std::to_string(i) + (i == 3 ? std::string(30, ' ') + std::string(100, 'w') + " end" : "") + "\r\n";
+        memo->SetText(text);
+        label("below the text", 8, 225);
+        auto* go = Make<TLMDMMButton>(this, "Go", 400, 277, 71, 28);
+        go->Default = true;
+        auto* choice = Make<TRadioGroup>(page, "Choice", 300, 100, 50, 40);
+        choice->Items = {"Apple", "Pear"};
+        (void)go;
+    }
+};
+
+std::string RunPage(const std::string& commands)
+{
+    std::istringstream in(commands);
+    std::ostringstream out;
+    auto same = [](const std::string& text) { return text; };
+    HeadlessView view(in, out, same, same);
+    sys::Services services;
+    TApplication application(services, view);
+    application.CreateForm<PageForm>();
+    application.Run();
+    return out.str();
+}
+
+}  // namespace
+
+TEST(TerminalView, PageIsLaidOutInRowsWithItsPicturesNamed)
+{
+    const std::string page = RunPage("");
+    const size_t required = page.find("  Required:\n");
+    const size_t row = page.find("version 9.0  version 5.0\n");
+    const size_t logo = page.find("[DirectX]");
+    const size_t installed = page.find("installed\n");
+    ASSERT_NE(required, std::string::npos) << page;
+    ASSERT_NE(row, std::string::npos) << page;
+    ASSERT_NE(logo, std::string::npos) << page;
+    EXPECT_LT(required, row);
+    EXPECT_LT(row, logo);
+    EXPECT_LT(logo, installed);
+    // The picture stands under its version line, as in the window.
+    const size_t rowStart = page.rfind('\n', row) + 1, logoStart = page.rfind('\n', logo) + 1;
+    EXPECT_EQ(logo - logoStart, row - rowStart + 2) << page;
+}
+
+TEST(TerminalView, LongTextIsShownAScreenAtATimeAndOnce)
+{
+    // Enter for the second screen, s to skip the third, then a command that
+    // prints the page again.
+    const std::string run = RunPage("\ns\np\n");
+    EXPECT_NE(run.find("line 38\n"), std::string::npos) << run;
+    EXPECT_EQ(run.find("line 39\n"), std::string::npos) << run;
+    EXPECT_EQ(run.find("line 1\n"), run.rfind("line 1\n")) << "the text was printed twice";
+    EXPECT_NE(run.find("(the text above)"), std::string::npos) << run;
+    // A long line is wrapped at a word.
+    std::istringstream lines(run);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 100u) << line;
+    EXPECT_NE(run.find("\nline 3\n" + std::string(100, 'w') + "\nend\n"), std::string::npos) << run;
+}

@@ -122,6 +122,16 @@ protected:
         return after;
     }
 
+    // Presses a key and returns the window once it has changed and settled.
+    Image KeyAndSettle(unsigned long window, const std::string& key, const std::string& shot)
+    {
+        const Image before = display->Capture(window);
+        display->Keys({key});
+        Image after = display->WaitForChange(window, before);
+        after.SavePng(kShots / (shot + ".png"));
+        return after;
+    }
+
     // Waits for the message box over the window and keeps a screenshot;
     // returns a picture of the box alone.
     Image MessageBox(unsigned long window, const std::string& shot)
@@ -189,10 +199,37 @@ TEST_F(WizardOnScreen, WelcomePageIsDrawnAsDescribed)
     EXPECT_EQ(page.At(400 + 4, 277 + 4), PixelOf(*face, 4, 4));
     EXPECT_EQ(page.At(400 + 4, 277 + 24), PixelOf(*face, 4, 24));
 
-    // Escape, which closes an FLTK window by default, leaves the wizard open.
+    // Esc presses Exit.
     display->Keys({"Escape"});
-    EXPECT_FALSE(program->Wait(500ms).has_value()) << "the window closed on Escape";
-    display->Click(window, kExitX, kExitY);
+    EXPECT_EQ(program->Wait(10s), 0);
+}
+
+// Enter presses the page's main button all the way through the install, and
+// Exit on the finished page, where it is the only button.
+TEST_F(WizardOnScreen, InstallByEnterAloneEndsOnTheFinishedPage)
+{
+    world.PutSampleDistribution();
+    auto program = Start("C:\\dist\\setup.exe");
+    const unsigned long window = MainWindow();
+    Image page = display->WaitForChange(window, Image{});
+    for (const char* shot : {"action", "licence", "prerequisites", "destination", "ready"})
+        page = KeyAndSettle(window, "Return", std::string("keys-") + shot);
+    EXPECT_FALSE(Shows(page, kDestinationField)) << "Enter did not leave the destination page";
+
+    // The finished page: its first line in white where the gauge stood.
+    display->Keys({"Return"});
+    auto finished = [](const Image& shot) {
+        return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    Image now = display->Capture(window);
+    while (!finished(now) && std::chrono::steady_clock::now() < deadline)
+        now = display->Capture(window);
+    now.SavePng(kShots / "keys-finished.png");
+    ASSERT_TRUE(finished(now)) << "the install did not finish";
+    EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\setup.exe")));
+
+    display->Keys({"Return"});
     EXPECT_EQ(program->Wait(10s), 0);
 }
 

@@ -38,9 +38,17 @@ TEST(Wizard, InstallPathWalksThePagesWithTheirCaptions)
         EXPECT_EQ(VisiblePage(*form), expected[i].page) << "step " << i;
         EXPECT_EQ(form->PageNumber, expected[i].page);
         EXPECT_EQ(form->Btn1->Caption(), expected[i].caption) << "page " << expected[i].page;
+        // Enter presses the main button, Esc Exit.
+        EXPECT_EQ(form->EnterButton(), form->Btn1) << "page " << expected[i].page;
+        EXPECT_EQ(form->EscapeButton(), form->LMDMMButton2) << "page " << expected[i].page;
     }
     EXPECT_EQ(form->DD->Caption(), "C:\\Program Files\\Orlisto");
     EXPECT_TRUE(world.view.messages.empty());
+
+    // The archive holds no product: the install fails and leaves Exit alone, which Enter presses.
+    form->Btn1->Click();
+    ASSERT_FALSE(form->Btn1->Showing());
+    EXPECT_EQ(form->EnterButton(), form->LMDMMButton2);
 }
 
 TEST(Wizard, UninstallChoiceSkipsStraightToTheUninstallPage)
