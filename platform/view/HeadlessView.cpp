@@ -47,7 +47,8 @@ int ItemByLetter(const TRadioGroup& group, char letter)
 }  // namespace
 
 // Prints a long text a screen at a time: Enter shows the next screen, any
-// other line skips the rest. Printed once while it stays on the screen.
+// other line skips the rest and is the page's command. Printed once while it
+// stays on the screen.
 void HeadlessView::PrintMemo(const std::vector<std::string>& lines)
 {
     std::ostream& out = *output_;
@@ -57,10 +58,14 @@ void HeadlessView::PrintMemo(const std::vector<std::string>& lines)
     }
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && i % kScreenLines == 0) {
-            out << "-- Enter for more, s to skip --" << std::flush;
+            out << "-- Enter for more, or a command --" << std::flush;
             std::string answer;
-            if (!std::getline(*commands_, answer) || !answer.empty())
+            if (!std::getline(*commands_, answer))
                 return;
+            if (!answer.empty()) {
+                command_ = answer;
+                return;
+            }
         }
         out << lines[i] << "\n";
     }
@@ -115,7 +120,9 @@ void HeadlessView::Run(TForm& form)
         PrintPage(form, {next, cancel});
         *output_ << prompt << " > " << std::flush;
         std::string line;
-        if (!std::getline(*commands_, line)) {
+        if (command_)
+            line = *std::exchange(command_, std::nullopt);
+        else if (!std::getline(*commands_, line)) {
             // The end of the input leaves as the cancel button does, or as
             // the window's close box does when there is none.
             if (cancel != nullptr)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,5 @@ private:
     Recode toTerminal_;
     Recode fromTerminal_;
     std::vector<std::string> memoShown_;  // the long text on the screen since it was printed
+    std::optional<std::string> command_;  // given while a long text was printed
 };

@@ -150,9 +150,9 @@ TEST(TerminalView, PageIsLaidOutInRowsWithItsPicturesNamed)
 
 TEST(TerminalView, LongTextIsShownAScreenAtATimeAndOnce)
 {
-    // Enter for the second screen, s to skip the third, then a command that
+    // Enter for the second screen; a command instead of the third, which
     // prints the page again.
-    const std::string run = RunPage("\ns\np\n");
+    const std::string run = RunPage("\np\n");
     EXPECT_NE(run.find("line 38\n"), std::string::npos) << run;
     EXPECT_EQ(run.find("line 39\n"), std::string::npos) << run;
     EXPECT_EQ(run.find("line 1\n"), run.rfind("line 1\n")) << "the text was printed twice";
