@@ -100,13 +100,17 @@ quietly cmake --install "$cache/build-libzip"
 
 # With its assembly and CPU-feature paths (AES-NI, SHA, SSE), chosen at run
 # time. 32-bit Windows keeps the stack only 4-byte aligned where it calls the
-# program back, so functions realign it for the SSE code.
+# program back, so functions realign it for the SSE code. Each function in a
+# section of its own, so that a program's link drops what it does not use.
+# Without fipstest.o: the self-test of the Crypto++ DLL, whose DllMain would
+# become the entry of any DLL we link the library into.
 echo "Building Crypto++ for $host (a few minutes)"
 cryptopp=$(fetch libcrypto++ libcrypto++-)
-cryptopp_flags="-DNDEBUG -O2"
+cryptopp_flags="-DNDEBUG -O2 -ffunction-sections -fdata-sections"
 [ "$arch" = x86_64 ] || cryptopp_flags+=" -mstackrealign"
 quietly make -C "$cryptopp" -f GNUmakefile-cross CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib" \
   CXXFLAGS="$cryptopp_flags" -j"$jobs" static
+quietly "$host-ar" d "$cryptopp/libcryptopp.a" fipstest.o
 install -m 644 "$cryptopp/libcryptopp.a" "$prefix/lib/"
 mkdir -p "$prefix/include/cryptopp"
 install -m 644 "$cryptopp"/*.h "$prefix/include/cryptopp/"

@@ -2,6 +2,8 @@
 
 #include "platform/sys/AsciiCase.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace testpe {
@@ -181,9 +183,27 @@ std::optional<PeFacts> ReadPeFacts(const std::string& bytes)
     const uint64_t table = optional + optionalSize;
     if (!image.Has(table, uint64_t{sectionCount} * 40))
         return std::nullopt;
+    // A long section name is "/" and the decimal offset of the name in the
+    // string table, which follows the symbol table.
+    const uint64_t strings = image.U32(pe + 12) + uint64_t{image.U32(pe + 16)} * 18;
     for (uint16_t i = 0; i < sectionCount; ++i) {
         const uint64_t header = table + i * 40ULL;
         image.AddSection({image.U32(header + 12), image.U32(header + 16), image.U32(header + 20)});
+        std::string name = image.Bytes(header, 8);
+        name = name.substr(0, name.find('\0'));
+        if (name.size() > 1 && name[0] == '/' && name.find_first_not_of("0123456789", 1) == std::string::npos) {
+            const uint64_t at = strings + std::stoull(name.substr(1));
+            name = image.Has(at, 1) ? image.Bytes(at, std::min<uint64_t>(256, bytes.size() - at)) : "";
+            name = name.substr(0, name.find('\0'));
+        }
+        facts.sections.insert(name);
+        if (name == ".gnu_debuglink" && image.Has(image.U32(header + 20), image.U32(header + 16))) {
+            const std::string link = image.Bytes(image.U32(header + 20), image.U32(header + 16));
+            facts.debugLinkFile = link.substr(0, link.find('\0'));
+            const size_t crcAt = (facts.debugLinkFile.size() + 1 + 3) / 4 * 4;
+            if (crcAt + 4 <= link.size())
+                facts.debugLinkCrc = Image(link).U32(crcAt);
+        }
     }
 
     if (directory(kImportDirectory) != 0 && !ReadImports(image, directory(kImportDirectory), facts))

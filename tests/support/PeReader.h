@@ -22,6 +22,11 @@ struct PeFacts {
     std::set<std::string> imports;  // library names, lower case
     std::set<std::string> exports;  // entry point names
     std::string manifest;           // the RT_MANIFEST resource with ID 1, empty without one
+    std::set<std::string> sections;  // section names, long ones from the string table
+    // The .gnu_debuglink section: the name of the file holding the debug
+    // information and that file's CRC-32; empty without one.
+    std::string debugLinkFile;
+    uint32_t debugLinkCrc = 0;
 };
 
 // Nullopt when the bytes are no PE image or a table in it lies outside the file.

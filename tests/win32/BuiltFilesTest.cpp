@@ -106,6 +106,53 @@ TEST_P(BuiltFiles, EveryProductProgramIsBuiltForTheMachine)
     }
 }
 
+// The CRC-32 that a .gnu_debuglink section holds of its debug file.
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<uint8_t>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a user receives holds no symbols or debug information; each file names
+// the file beside the build that keeps its debug information, checksum and all.
+TEST_P(BuiltFiles, ShippedFilesAreStrippedAndNameTheirDebugInformation)
+{
+    std::vector<fs::path> shipped = {"dist/setup.exe", "dist/UnzDll.dll"};
+    for (const auto& entry : fs::directory_iterator(GetParam().folder / "product-files")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".exe" || extension == ".dll" || extension == ".ax")
+            shipped.push_back(fs::relative(entry.path(), GetParam().folder));
+    }
+    for (const fs::path& file : shipped) {
+        const testpe::PeFacts facts = Read(file);
+        for (const std::string& section : facts.sections)
+            EXPECT_NE(section.rfind(".debug", 0), 0u) << file << " holds " << section;
+        const std::string debugName = file.filename().string() + ".debug";
+        EXPECT_EQ(facts.debugLinkFile, debugName) << file;
+        const std::string debug = Contents(GetParam().folder / "debug" / debugName);
+        EXPECT_NE(debug.find(".debug_info"), std::string::npos) << debugName << " holds no debug information";
+        EXPECT_EQ(facts.debugLinkCrc, Crc32(debug)) << debugName << " is not the one " << file << " names";
+        // Crypto++'s DLL self-test, which would check a DLL we link it into as if it were Crypto++'s own.
+        EXPECT_EQ(Contents(GetParam().folder / file).find("DLL integrity check"), std::string::npos) << file;
+    }
+    // What a user downloads: the program, its unzip library and the archive.
+    uintmax_t download = 0;
+    for (const char* file : {"dist/setup.exe", "dist/UnzDll.dll", "dist/orlinst.ilb"})
+        download += fs::file_size(GetParam().folder / file);
+    EXPECT_LE(download, 8u << 20) << "unstripped, it took 26 MB";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, BuiltFiles, testing::ValuesIn(Builds()),
                          [](const testing::TestParamInfo<Build>& param) { return std::string(param.param.name); });
 

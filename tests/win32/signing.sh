@@ -3,10 +3,11 @@
 # - copies of the built Windows files signed twice at one fixed time: every
 #   signature verifies, both signings give the same bytes, the signing time is
 #   the one given, and a byte changed after signing fails the check;
-# - a small project with this build's toolchain and signing rules: what it
-#   links is signed, the key does not show in its output, and a certificate
-#   inside its source tree is refused.
-# Usage: signing.sh SIGNING.cmake TOOLCHAIN-FILE PE-FILE...
+# - a small project with this build's toolchain and shipping rules: what it
+#   links is stripped, its debug information kept beside the build, and then
+#   signed, the key does not show in its output, and a certificate inside its
+#   source tree is refused.
+# Usage: signing.sh SHIPPING.cmake TOOLCHAIN-FILE PE-FILE...
 set -euo pipefail
 signing=$1
 toolchain=$2
@@ -48,15 +49,20 @@ cmake_minimum_required(VERSION 3.25)
 project(signed C)
 include("$signing")
 add_executable(hello hello.c)
-orlisto_sign(hello "Orlisto test")
+orlisto_ship(hello "Orlisto test")
 PROJECT
 echo 'int main(void) { return 0; }' >"$work/project/hello.c"
 configure() {
   cmake -S "$work/project" -B "$work/$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORLISTO_SIGNING_CERT="$2" \
-    -DORLISTO_SIGNING_KEY="$3" -DORLISTO_SIGNING_TIME=1765584000 >"$work/$1.log" 2>&1
+    -DORLISTO_SIGNING_KEY="$3" -DORLISTO_SIGNING_TIME=1765584000 -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/$1.log" 2>&1
 }
 if configure signed "$work/cert.pem" "$work/key.pem" && cmake --build "$work/signed" >>"$work/signed.log" 2>&1; then
   verify "$work/signed/hello.exe" | grep -q "Signature verification: ok" || fail "the build did not sign what it linked"
+  objdump=$(sed -n 's/^CMAKE_OBJDUMP:FILEPATH=//p' "$work/signed/CMakeCache.txt")
+  sections=$("$objdump" -h "$work/signed/hello.exe")
+  grep -q '\.debug_' <<<"$sections" && fail "what the build signed still holds debug information"
+  grep -q '\.gnu_debuglink' <<<"$sections" || fail "the stripped file does not name its debug file"
+  [ -s "$work/signed/debug/hello.exe.debug" ] || fail "the debug information was not kept"
   grep -qF "$(sed -n 2p "$work/key.pem")" "$work/signed.log" && fail "the key shows in the build's output"
 else
   fail "the signed build failed: $(cat "$work/signed.log")"

@@ -1,7 +1,8 @@
-# Authenticode signing of the Windows files that a user starts or the program
-# loads, for a release build that names its code-signing certificate and key.
-# Like the secrets file, they stay outside the source tree; only their paths
-# go into the build, and nothing of theirs is printed.
+# The Windows files as a user receives them: stripped of symbols and debug
+# information, which stay beside the build for crash analysis, then signed
+# with Authenticode where a release build names its code-signing certificate
+# and key. Like the secrets file, they stay outside the source tree; only
+# their paths go into the build, and nothing of theirs is printed.
 set(ORLISTO_SIGNING_CERT "" CACHE FILEPATH "Code-signing certificate (PEM or DER) of a release; empty: unsigned")
 set(ORLISTO_SIGNING_KEY "" CACHE FILEPATH "Private key of the code-signing certificate")
 set(ORLISTO_SIGNING_PASSWORD_FILE "" CACHE FILEPATH "File holding the key's password, when it has one")
@@ -32,13 +33,32 @@ endif()
 include("${CMAKE_CURRENT_LIST_DIR}/Reproducible.cmake")
 set(ORLISTO_SIGN_FILE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/sign-file.cmake")
 
-# Signs the target's file in place after every link. A failed signing removes
-# the file, so that the next build links and signs it again. A signature made
-# at the source date is made again when the date changes.
-function(orlisto_sign target description)
-  if(NOT WIN32 OR ORLISTO_SIGNING_CERT STREQUAL "")
+# After every link: the target's file keeps its debug information in
+# debug/NAME.debug of the build folder and is stripped, with a link to that
+# file (.gnu_debuglink: name and checksum) that debuggers follow; then, given
+# a description and a certificate, it is signed, so that the signature covers
+# the stripped bytes. A failed signing removes the file, so that the next
+# build links and signs it again. A signature made at the source date is made
+# again when the date changes.
+set(ORLISTO_DEBUG_DIR "${CMAKE_BINARY_DIR}/debug")
+function(orlisto_ship target)
+  if(NOT WIN32)
     return()
   endif()
+  set(debug "${ORLISTO_DEBUG_DIR}/$<TARGET_FILE_NAME:${target}>.debug")
+  # objcopy stamps the PE header with the time of day unless
+  # SOURCE_DATE_EPOCH names a time: 0, as the linker left it.
+  set(objcopy "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=0 "${CMAKE_OBJCOPY}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${ORLISTO_DEBUG_DIR}"
+    COMMAND ${objcopy} --only-keep-debug "$<TARGET_FILE:${target}>" "${debug}"
+    COMMAND ${objcopy} --strip-all "--add-gnu-debuglink=${debug}" "$<TARGET_FILE:${target}>"
+    COMMENT "Stripping ${target}"
+    VERBATIM)
+  if(ARGC LESS 2 OR ORLISTO_SIGNING_CERT STREQUAL "")
+    return()
+  endif()
+  set(description "${ARGV1}")
   set(time "${ORLISTO_SIGNING_TIME}")
   if(time STREQUAL "")
     set(time "${ORLISTO_SOURCE_DATE}")
