@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native suite, each fuzz target
-# for a bounded time, then the Windows program's suite under Wine, on the
+# for a bounded time, the install tests under ThreadSanitizer, then the Windows program's suite under Wine, on the
 # architecture this machine can run (scripts/windows-arch.sh says which, and
 # ORLISTO_WINDOWS_ARCH=i686 or x86_64 forces it).
 set -euo pipefail
@@ -14,6 +14,11 @@ ctest --preset native
 cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
+
+# The install's threads under ThreadSanitizer.
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
 
 # The shipped 32-bit Windows program is built on every machine; its tests are
 # built where they run.
