@@ -244,9 +244,11 @@ void WinFaceButton::DrawItem(const DRAWITEMSTRUCT& item)
     }
 }
 
+// An owner-drawn button reports the second click of a double click apart;
+// it is a click all the same (Next pressed twice in quick succession).
 void WinFaceButton::Command(HWND, int code)
 {
-    if (code == BN_CLICKED)
+    if (code == BN_CLICKED || code == BN_DOUBLECLICKED)
         model_.Click();
 }
 
