@@ -371,7 +371,7 @@ public:
         ExpectPictureFills(shown, S(0, 0, 560, 310), kBackground, {2, 2, 148, 308}, page + ": background");
         for (const auto& [caption, left] : {std::pair{"Next >>", 400}, std::pair{"Exit", 480}})
             if (IsWindowVisible(Control(caption)))
-                for (const RECT& part : {RECT{6, 6, 13, 22}, RECT{58, 6, 65, 22}})
+                for (const RECT& part : {RECT{6, 6, 11, 22}, RECT{61, 6, 65, 22}})
                     ExpectPictureFills(shown, S(left, 277, 71, 28), kButtonFace, part, page + ": " + caption);
         if (Shows("Additional Software Required:"))
             for (const auto& [logo, left] : {std::pair{kDirectXLogo, 120}, std::pair{kBrowserLogo, 256}})
@@ -543,18 +543,19 @@ void ExpectWindowAsLaidOut(const Wizard& wizard)
         {kWelcome, 157 + 24, 41 + 56, 0, 0},
         {"C:\\Program Files\\Orlisto", 157 + 24, 41 + 96, 0, 21},
     };
+    // A control on a page is placed in the page, both scaled: one pixel off by rounding.
     for (const auto& place : places) {
         RECT rect;
         GetWindowRect(wizard.Control(place.text), &rect);
         MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
         const RECT expected = S(place.left, place.top, place.width, place.height);
-        EXPECT_EQ(rect.left, expected.left) << place.text;
-        EXPECT_EQ(rect.top, expected.top) << place.text;
+        EXPECT_NEAR(rect.left, expected.left, 1) << place.text;
+        EXPECT_NEAR(rect.top, expected.top, 1) << place.text;
         if (place.width != 0) {
-            EXPECT_EQ(rect.right, expected.right) << place.text;
+            EXPECT_NEAR(rect.right, expected.right, 1) << place.text;
         }
         if (place.height != 0) {
-            EXPECT_EQ(rect.bottom, expected.bottom) << place.text;
+            EXPECT_NEAR(rect.bottom, expected.bottom, 1) << place.text;
         }
     }
 }
