@@ -86,11 +86,20 @@ void WinView::Run(TForm& form)
     form_ = nullptr;
 }
 
+// The frame is first sized as the system computes it for the DPI, then by
+// what the client area came out as, should the frame drawn differ.
 void WinView::PlaceWindow(int left, int top)
 {
-    const SIZE frame = FrameSizeForClient(ScaleToDpi(form_->Width(), dpi_), ScaleToDpi(form_->Height(), dpi_),
-                                          kFormStyle, dpi_);
+    const int width = ScaleToDpi(form_->Width(), dpi_), height = ScaleToDpi(form_->Height(), dpi_);
+    SIZE frame = FrameSizeForClient(width, height, kFormStyle, dpi_);
     SetWindowPos(main_, nullptr, left, top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(main_, &client);
+    if (client.right == width && client.bottom == height)
+        return;
+    frame.cx += width - client.right;
+    frame.cy += height - client.bottom;
+    SetWindowPos(main_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // On a monitor of another DPI: the window where the system suggests, its

@@ -39,10 +39,14 @@ const int kDpi = [] {
     return dpi != nullptr ? std::atoi(dpi) : 96;
 }();
 
-// A length of the form's layout on this screen.
+// The DPI the window is shown at: the screen's, unless a test tells the
+// window it is on a monitor of another.
+int shownDpi = kDpi;
+
+// A length of the form's layout as the window shows it.
 int S(int value)
 {
-    return MulDiv(value, kDpi, 96);
+    return MulDiv(value, shownDpi, 96);
 }
 
 // A rectangle of the form's layout on this screen: its edges scaled.
@@ -198,6 +202,7 @@ void ExpectPictureFills(const Pixels& client, const RECT& frame, PictureIndex in
 {
     const Pixels& picture = Picture(index);
     ASSERT_GT(picture.width, 0) << "picture " << index << " is not in setup.exe";
+    ASSERT_TRUE(frame.right <= client.width && frame.bottom <= client.height) << what << ": beyond the client area";
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
     int checked = 0, matched = 0;
     for (int y = part.top; y < part.bottom; y += 2)
@@ -391,6 +396,7 @@ public:
         return info.hCursor;
     }
 
+    DWORD processId() const { return processId_; }
     bool launched() const { return process_ != nullptr; }
     bool started() const { return process_ != nullptr && window_ != nullptr; }
     // The program's end and its exit code; -1 when it does not end in time.
@@ -857,6 +863,44 @@ TEST(ClickThrough, InstallWithTheKeyboardThenUninstallFromTheInstalledPrograms)
     const std::optional<std::string> listedAfter = after.Output();
     ASSERT_TRUE(listedAfter.has_value());
     EXPECT_EQ(listedAfter->find("Orlisto"), std::string::npos) << *listedAfter;
+}
+
+// Moved to a monitor of another DPI, the window scales itself anew: the
+// system tells it the new DPI and the place it suggests (a rectangle in the
+// program's memory), as Windows does; one screen cannot show it for real.
+TEST(ClickThrough, MovedToAMonitorOfAnotherDpiTheWindowScalesAnew)
+{
+    Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+    ASSERT_TRUE(wizard.started());
+    const int other = kDpi == 96 ? 144 : 96;
+    const RECT suggested{20, 30, 20 + MulDiv(560, other, 96), 30 + MulDiv(310, other, 96)};
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, wizard.processId());
+    ASSERT_NE(process, nullptr);
+    void* place = VirtualAllocEx(process, nullptr, sizeof(suggested), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(place, nullptr);
+    ASSERT_TRUE(WriteProcessMemory(process, place, &suggested, sizeof(suggested), nullptr));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(wizard.window(), WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(place),
+                        SMTO_BLOCK, 10000, &result);
+    CloseHandle(process);
+
+    shownDpi = other;
+    RECT frame;
+    GetWindowRect(wizard.window(), &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+    RECT next;
+    GetWindowRect(wizard.Control("Next >>"), &next);
+    MapWindowPoints(HWND_DESKTOP, wizard.window(), reinterpret_cast<POINT*>(&next), 2);
+    const RECT expected = S(400, 277, 71, 28);
+    EXPECT_TRUE(EqualRect(&next, &expected)) << next.left << "," << next.top << " " << next.right << ","
+                                             << next.bottom;
+    wizard.Shoot("1-welcome-at-" + std::to_string(other) + "-dpi");
+    shownDpi = kDpi;
+
+    wizard.BringToFront();
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(wizard.ExitCode(), 0);
 }
 
 TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)

@@ -161,9 +161,22 @@ void MoveMouse(POINT at)
     Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at)});
 }
 
+// The pointer first comes to rest on the point, as a hand's does. Under
+// Wine the X server's pointer may still report a place from before the
+// move, which Wine then takes for the cursor's: the move is made again until
+// the cursor stays, and the button's events carry the point themselves, so
+// that both land there.
 void Click(POINT at)
 {
-    Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, at), Mouse(MOUSEEVENTF_LEFTDOWN), Mouse(MOUSEEVENTF_LEFTUP)});
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    POINT now{};
+    do {
+        MoveMouse(at);
+        std::this_thread::sleep_for(50ms);
+        GetCursorPos(&now);
+    } while ((now.x != at.x || now.y != at.y) && std::chrono::steady_clock::now() < end);
+    Send({Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN, at),
+          Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP, at)});
 }
 
 void PressKey(WORD key, bool shift)

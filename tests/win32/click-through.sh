@@ -46,7 +46,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     wineserver -w
     mkdir -p "$screenshots/$kind-$dpi"
     case $kind in
-      mouse) tests="ClickThrough.*Mouse*:ClickThrough.WithoutItsArchive*" ;;
+      mouse) tests="ClickThrough.*Mouse*:ClickThrough.*Dpi*:ClickThrough.WithoutItsArchive*" ;;
       keyboard) tests="ClickThrough.*Keyboard*" ;;
     esac
     ORLISTO_DPI=$dpi ORLISTO_SCREENSHOTS="Z:$(cd "$screenshots/$kind-$dpi" && pwd)" \
