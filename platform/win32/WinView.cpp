@@ -61,8 +61,6 @@ void WinView::Run(TForm& form)
     GetWindowRect(main_, &frame);
     PlaceWindow((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2,
                 (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
-    // The focus shows once the keyboard moves it, as in the system's dialogs.
-    SendMessageA(main_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
     // The form's window fills itself with the form's colour.
     controls_.push_back(MakeControl(form));
     owners_[main_] = controls_.back().get();
@@ -128,11 +126,8 @@ TLMDMMButton* WinView::ShownButton(bool TLMDMMButton::*role) const
 // go on through the install.
 bool WinView::TakeKey(const MSG& message)
 {
-    if (message.message != WM_KEYDOWN || (message.hwnd != main_ && !IsChild(main_, message.hwnd)))
-        return false;
-    if (message.wParam == VK_TAB)
-        SendMessageA(main_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE)
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) ||
+        (message.hwnd != main_ && !IsChild(main_, message.hwnd)))
         return false;
     if ((message.lParam & (1 << 30)) != 0)
         return true;

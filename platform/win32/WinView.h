@@ -49,8 +49,8 @@ private:
     // Sizes the window for its client area at the DPI, with its top left corner here.
     void PlaceWindow(int left, int top);
     void FollowDpi(int dpi, const RECT& suggested);
-    // Enter and Esc on the window press the button they stand for, and Tab
-    // lets the focus show; true for a key taken here.
+    // Enter and Esc on the window press the button they stand for; true for
+    // a key taken here.
     bool TakeKey(const MSG& message);
     // The form's shown button with this role, or null.
     TLMDMMButton* ShownButton(bool TLMDMMButton::*role) const;

@@ -750,13 +750,28 @@ TEST(ClickThrough, InstallThenUninstallWithTheMouse)
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
+// How many pixels of the line a focus rectangle draws along the top of a
+// button's face (S(4) in) differ between two pictures of the button.
+int ChangedOnFocusLine(const Pixels& before, const Pixels& after)
+{
+    int changed = 0;
+    for (int x = S(6); x < after.width - S(6); ++x)
+        changed += after.At(x, S(4)) != before.At(x, S(4)) ? 1 : 0;
+    return changed;
+}
+
+Pixels ButtonFace(HWND button)
+{
+    RECT face;
+    GetWindowRect(button, &face);
+    return Grab(face);
+}
+
 // The focus in the order of the page from top to bottom, around and around;
 // the focused button shows its focus rectangle.
 void ExpectTabOrder(const Wizard& wizard, const std::vector<HWND>& order, HWND button)
 {
-    RECT face;
-    GetWindowRect(button, &face);
-    const Pixels unfocused = Grab(face);
+    const Pixels unfocused = ButtonFace(button);
     std::vector<HWND> seen;
     for (size_t i = 0; i <= order.size(); ++i) {
         PressKey(VK_TAB);
@@ -764,12 +779,9 @@ void ExpectTabOrder(const Wizard& wizard, const std::vector<HWND>& order, HWND b
         seen.push_back(wizard.Focus());
         if (seen.back() == button) {
             std::this_thread::sleep_for(200ms);
-            const Pixels focused = Grab(face);
-            // The dotted rectangle runs along the inside of the face, S(4) in.
-            int changed = 0;
-            for (int x = S(6); x < focused.width - S(6); ++x)
-                changed += focused.At(x, S(4)) != unfocused.At(x, S(4)) ? 1 : 0;
-            EXPECT_GE(changed, (focused.width - S(12)) / 3) << "no focus rectangle on the focused button";
+            const Pixels focused = ButtonFace(button);
+            EXPECT_GE(ChangedOnFocusLine(unfocused, focused), (focused.width - S(12)) / 3)
+                << "no focus rectangle on the focused button";
         }
     }
     // Wherever the focus was before, from the first control on it goes in order.
@@ -786,11 +798,17 @@ TEST(ClickThrough, InstallWithTheKeyboardThenUninstallFromTheInstalledPrograms)
     const std::string destination = "C:\\Orlisto Keys";
     ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
     {
-        // Esc leaves at once.
+        // Enter presses the focused button, here Exit rather than Next.
         Wizard wizard(BuiltDistributionFile("setup.exe"), "");
         ASSERT_TRUE(wizard.started());
         wizard.BringToFront();
-        PressKey(VK_ESCAPE);
+        HWND exit = wizard.Control("Exit");
+        for (int tabs = 0; tabs < 3 && wizard.Focus() != exit; ++tabs) {
+            PressKey(VK_TAB);
+            WaitFor([&] { return wizard.Focus() == exit; }, 2s);
+        }
+        ASSERT_EQ(wizard.Focus(), exit);
+        PressKey(VK_RETURN);
         EXPECT_EQ(wizard.ExitCode(), 0);
     }
     {
