@@ -2,6 +2,7 @@
 
 #include "platform/vcl/View.h"
 #include "platform/win32/WinControl.h"
+#include "platform/win32/WinDpi.h"
 #include "platform/win32/WinGdiCache.h"
 
 #include <windows.h>
@@ -59,7 +60,7 @@ private:
     GdiCache gdi_;
     TForm* form_ = nullptr;
     HWND main_ = nullptr;
-    int dpi_ = 96;
+    int dpi_ = kLayoutDpi;
     std::vector<std::unique_ptr<WinControl>> controls_;  // the form's first
     std::map<TControl*, WinControl*> byModel_;
     std::map<HWND, WinControl*> owners_;
