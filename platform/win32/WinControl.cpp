@@ -1,6 +1,7 @@
 #include "platform/win32/WinControl.h"
 
 #include "platform/vcl/Controls.h"
+#include "platform/win32/WinDpi.h"
 
 std::string WindowText(HWND window)
 {
@@ -40,10 +41,42 @@ void WinControl::MakeWindows(HWND parent)
 HWND WinControl::AddWindow(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left,
                            int top, int width, int height)
 {
-    HWND window = maker_.MakeWindow(*this, windowClass, text, style, parent, left, top, width, height);
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_.Font(control_.Font())), FALSE);
+    const RECT place{left, top, left + width, top + height};
+    const RECT shown = Scaled(place);
+    HWND window = maker_.MakeWindow(*this, windowClass, text, style, parent, shown.left, shown.top,
+                                    shown.right - shown.left, shown.bottom - shown.top);
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
     windows_.push_back(window);
+    layout_.push_back(place);
     return window;
+}
+
+int WinControl::Scaled(int value) const
+{
+    return ScaleToDpi(value, maker_.Dpi());
+}
+
+HFONT WinControl::ShownFont() const
+{
+    return gdi_.Font(control_.Font(), maker_.Dpi());
+}
+
+// Edges are scaled rather than sizes, so that controls side by side in the
+// form stay side by side.
+RECT WinControl::Scaled(const RECT& place) const
+{
+    return {Scaled(place.left), Scaled(place.top), Scaled(place.right), Scaled(place.bottom)};
+}
+
+void WinControl::Relayout()
+{
+    for (size_t i = 0; i < windows_.size(); ++i) {
+        const RECT shown = Scaled(layout_[i]);
+        SetWindowPos(windows_[i], nullptr, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        SendMessageA(windows_[i], WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
+    }
+    Sync();
 }
 
 WinControl::Look WinControl::LookNow() const

@@ -21,6 +21,8 @@ class WindowMaker {
 public:
     virtual HWND MakeWindow(WinControl& owner, const char* windowClass, const std::string& text, DWORD style,
                             HWND parent, int left, int top, int width, int height) = 0;
+    // The DPI the window is shown at now.
+    virtual int Dpi() const = 0;
 
 protected:
     ~WindowMaker() = default;
@@ -41,8 +43,12 @@ public:
     HWND Create(HWND parent);
     // After a change of the model: updates the windows if what they show has changed.
     void Refresh();
+    // After a change of the DPI: places and sizes the windows and sets their font anew.
+    void Relayout();
 
     TControl& Model() const { return control_; }
+    // The window that shows the control (the first of its windows).
+    HWND FirstWindow() const { return windows_.front(); }
     // A self-painted window's client area (WM_PAINT).
     virtual void Paint(HDC dc, const RECT& client);
     // An owner-drawn window (WM_DRAWITEM).
@@ -74,10 +80,16 @@ protected:
     // Asks for a repaint after an update; before: where the first window was.
     virtual void Repaint(const RECT& before);
 
+    // A window placed in the form's coordinates (its layout at 96 DPI).
     HWND AddWindow(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left, int top,
                    int width, int height);
     const std::vector<HWND>& Windows() const { return windows_; }
     GdiCache& Gdi() const { return gdi_; }
+    // A length of the form's coordinates at the DPI the window is shown at.
+    int Scaled(int value) const;
+    RECT Scaled(const RECT& place) const;
+    // The control's font at that DPI.
+    HFONT ShownFont() const;
 
 private:
     void Update();
@@ -86,6 +98,7 @@ private:
     WindowMaker& maker_;
     GdiCache& gdi_;
     std::vector<HWND> windows_;
+    std::vector<RECT> layout_;  // each window's place in the form's coordinates
     Look look_{};
 };
 

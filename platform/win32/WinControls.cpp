@@ -13,17 +13,24 @@ DWORD VisibleStyle(const TControl& control)
     return control.Visible() ? WS_VISIBLE : 0;
 }
 
+// A picture stretched over the area: by whole multiples pixel for pixel, so
+// that it stays sharp; by any other factor smoothed, so that no row or column
+// comes out doubled.
 void DrawPicture(HDC dc, HBITMAP picture, const RECT& area)
 {
     if (picture == nullptr)
         return;
     BITMAP size;
     GetObject(picture, sizeof(size), &size);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    const bool whole = width % size.bmWidth == 0 && height % size.bmHeight == 0;
     HDC source = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(source, picture);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, source, 0, 0, size.bmWidth,
-               size.bmHeight, SRCCOPY);
+    POINT origin;
+    SetStretchBltMode(dc, whole ? COLORONCOLOR : HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, &origin);  // as HALFTONE asks
+    StretchBlt(dc, area.left, area.top, width, height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
+    SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
     SelectObject(source, old);
     DeleteDC(source);
 }
@@ -78,7 +85,7 @@ void WinLabel::MakeWindows(HWND parent)
 void WinLabel::Sync()
 {
     HWND window = Windows().front();
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(Gdi().Font(model_.Font())), FALSE);
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
     SizeToText(window);
 }
 
@@ -91,7 +98,7 @@ void WinLabel::SizeToText(HWND window)
         return;
     const std::string& text = model_.Caption();
     HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, Gdi().Font(model_.Font()));
+    HGDIOBJ old = SelectObject(dc, ShownFont());
     RECT area{0, 0, 0, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, LabelFormat(model_) | DT_CALCRECT);
     int width = area.right;
@@ -104,7 +111,7 @@ void WinLabel::SizeToText(HWND window)
         width += metrics.tmOverhang;  // a raster font made bold by the system
     SelectObject(dc, old);
     ReleaseDC(window, dc);
-    SetWindowPos(window, nullptr, 0, 0, width, std::max<int>(area.bottom, model_.Height()),
+    SetWindowPos(window, nullptr, 0, 0, width, std::max<int>(area.bottom, Scaled(model_.Height())),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
 }
 
@@ -114,7 +121,7 @@ void WinLabel::DrawItem(const DRAWITEMSTRUCT& item)
 {
     if (!model_.Transparent)
         FillRect(item.hDC, &item.rcItem, Gdi().Brush(static_cast<COLORREF>(model_.Color())));
-    HGDIOBJ old = SelectObject(item.hDC, Gdi().Font(model_.Font()));
+    HGDIOBJ old = SelectObject(item.hDC, ShownFont());
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, static_cast<COLORREF>(model_.Font().Color));
     RECT area = item.rcItem;
@@ -144,14 +151,13 @@ void WinPanel::Paint(HDC dc, const RECT& client)
     }
 }
 
+// The picture fills the frame, the bevel is drawn over its edge: so the
+// picture keeps its size, or a whole multiple of it, and stays sharp.
 void WinImage::Paint(HDC dc, const RECT& client)
 {
-    RECT inside = client;
-    if (model_.BevelOuter == TBevel::Lowered) {
+    DrawPicture(dc, Gdi().Picture(model_.Picture), client);
+    if (model_.BevelOuter == TBevel::Lowered)
         DrawLoweredBevel(dc, client, static_cast<COLORREF>(model_.ShadowColor), RGB(255, 255, 255));
-        InflateRect(&inside, -1, -1);
-    }
-    DrawPicture(dc, Gdi().Picture(model_.Picture), inside);
 }
 
 WinControl::Look WinGauge::LookNow() const
@@ -191,7 +197,7 @@ void WinGauge::Paint(HDC target, const RECT& area)
     FillRect(dc, &rest, Gdi().Brush(back));
 
     const std::string text = std::to_string(percent) + "%";
-    HGDIOBJ oldFont = SelectObject(dc, Gdi().Font(model_.Font()));
+    HGDIOBJ oldFont = SelectObject(dc, ShownFont());
     SetBkMode(dc, TRANSPARENT);
     for (const auto& [part, color] : {std::pair{done, back}, std::pair{rest, fore}}) {
         HRGN clip = CreateRectRgnIndirect(&part);
@@ -225,7 +231,7 @@ void WinFaceButton::DrawItem(const DRAWITEMSTRUCT& item)
     RECT text = item.rcItem;
     if (pressed)
         OffsetRect(&text, 1, 1);
-    HGDIOBJ old = SelectObject(item.hDC, Gdi().Font(model_.Font()));
+    HGDIOBJ old = SelectObject(item.hDC, ShownFont());
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, static_cast<COLORREF>(model_.Font().Color));
     DrawTextA(item.hDC, model_.Caption().c_str(), static_cast<int>(model_.Caption().size()), &text,
@@ -233,14 +239,16 @@ void WinFaceButton::DrawItem(const DRAWITEMSTRUCT& item)
     SelectObject(item.hDC, old);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus = item.rcItem;
-        InflateRect(&focus, -4, -4);
+        InflateRect(&focus, -Scaled(4), -Scaled(4));
         DrawFocusRect(item.hDC, &focus);
     }
 }
 
+// An owner-drawn button reports the second click of a double click apart;
+// it is a click all the same (Next pressed twice in quick succession).
 void WinFaceButton::Command(HWND, int code)
 {
-    if (code == BN_CLICKED)
+    if (code == BN_CLICKED || code == BN_DOUBLECLICKED)
         model_.Click();
 }
 

@@ -1,12 +1,14 @@
 #include "platform/win32/WinGdiCache.h"
 
+#include "platform/win32/WinDpi.h"
 #include "platform/win32/resources/Resources.h"
 
-HFONT GdiCache::Font(const TFont& font)
+HFONT GdiCache::Font(const TFont& font, int dpi)
 {
-    auto& cached = fonts_[std::make_tuple(font.Name, font.Height, font.Bold, font.Underline)];
+    const int height = ScaleToDpi(font.Height, dpi);
+    auto& cached = fonts_[std::make_tuple(font.Name, height, font.Bold, font.Underline)];
     if (!cached)
-        cached.reset(CreateFontA(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, font.Underline, FALSE,
+        cached.reset(CreateFontA(height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, font.Underline, FALSE,
                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                  DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
     return cached.get();

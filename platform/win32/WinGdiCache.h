@@ -16,7 +16,8 @@ class GdiCache {
 public:
     explicit GdiCache(HINSTANCE instance) : instance_(instance) {}
 
-    HFONT Font(const TFont& font);
+    // The font at a display's DPI: its height is given at 96 DPI.
+    HFONT Font(const TFont& font, int dpi);
     HBRUSH Brush(COLORREF color);
     // A picture of the form's list, from the program's resources; null for
     // an index below 0.

@@ -3,6 +3,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win32/WinControls.h"
 #include "platform/win32/WinDialogs.h"
+#include "platform/win32/WinDpi.h"
 #include "platform/win32/resources/Resources.h"
 
 #include <cstring>
@@ -10,6 +11,15 @@
 namespace {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+bool IsPushButton(HWND window)
+{
+    char name[16] = "";
+    if (window == nullptr || GetClassNameA(window, name, sizeof(name)) == 0 || lstrcmpiA(name, "Button") != 0)
+        return false;
+    const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
 
 }  // namespace
 
@@ -42,13 +52,15 @@ void WinView::ShowMessage(MessageKind kind, const std::string& title, const std:
 void WinView::Run(TForm& form)
 {
     form_ = &form;
-    RECT frame{0, 0, form.Width(), form.Height()};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    main_ = CreateWindowExA(0, kSelfPaintedClass, form.Caption().c_str(), kFormStyle,
-                            (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                            width, height, nullptr, nullptr, instance_, this);
+    main_ = CreateWindowExA(0, kSelfPaintedClass, form.Caption().c_str(), kFormStyle, 0, 0, form.Width(),
+                            form.Height(), nullptr, nullptr, instance_, this);
+    // Centred on the screen at the DPI of the monitor it opens on.
+    dpi_ = DpiOfWindow(main_);
+    PlaceWindow(0, 0);
+    RECT frame;
+    GetWindowRect(main_, &frame);
+    PlaceWindow((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2,
+                (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
     // The form's window fills itself with the form's colour.
     controls_.push_back(MakeControl(form));
     owners_[main_] = controls_.back().get();
@@ -59,7 +71,7 @@ void WinView::Run(TForm& form)
 
     MSG message;
     while (!form.Closed() && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageA(main_, &message))
+        if (TakeKey(message) || IsDialogMessageA(main_, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -70,6 +82,65 @@ void WinView::Run(TForm& form)
     byModel_.clear();
     controls_.clear();
     form_ = nullptr;
+}
+
+// The frame is first sized as the system computes it for the DPI, then by
+// what the client area came out as, should the frame drawn differ.
+void WinView::PlaceWindow(int left, int top)
+{
+    const int width = ScaleToDpi(form_->Width(), dpi_), height = ScaleToDpi(form_->Height(), dpi_);
+    SIZE frame = FrameSizeForClient(width, height, kFormStyle, dpi_);
+    SetWindowPos(main_, nullptr, left, top, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(main_, &client);
+    if (client.right == width && client.bottom == height)
+        return;
+    frame.cx += width - client.right;
+    frame.cy += height - client.bottom;
+    SetWindowPos(main_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// On a monitor of another DPI: the window where the system suggests, its
+// client area the form's at the new DPI, every control placed and sized anew.
+void WinView::FollowDpi(int dpi, const RECT& suggested)
+{
+    dpi_ = dpi;
+    PlaceWindow(suggested.left, suggested.top);
+    for (const auto& control : controls_)
+        control->Relayout();
+    RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+TLMDMMButton* WinView::ShownButton(bool TLMDMMButton::*role) const
+{
+    for (const auto& [model, made] : byModel_) {
+        auto* button = dynamic_cast<TLMDMMButton*>(model);
+        if (button != nullptr && button->*role && IsWindowVisible(made->FirstWindow()) &&
+            IsWindowEnabled(made->FirstWindow()))
+            return button;
+    }
+    return nullptr;
+}
+
+// A key held down presses nothing more: a long press on one page must not
+// go on through the install.
+bool WinView::TakeKey(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) ||
+        (message.hwnd != main_ && !IsChild(main_, message.hwnd)))
+        return false;
+    if ((message.lParam & (1 << 30)) != 0)
+        return true;
+    if (message.wParam == VK_RETURN && IsPushButton(GetFocus())) {
+        SendMessageA(GetFocus(), BM_CLICK, 0, 0);
+        return true;
+    }
+    TLMDMMButton* button = message.wParam == VK_RETURN ? ShownButton(&TLMDMMButton::Default) : nullptr;
+    if (button == nullptr)
+        button = ShownButton(&TLMDMMButton::Cancel);
+    if (button != nullptr)
+        button->Click();
+    return true;
 }
 
 void WinView::Create(TControl& control, HWND parent)
@@ -159,6 +230,10 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CLOSE:
         form_->Close();  // the form's close handler; the loop ends
+        return 0;
+    case WM_DPICHANGED:
+        if (window == main_)
+            FollowDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers everything

@@ -71,12 +71,15 @@ TEST_P(BuiltFiles, SetupIsAWindowedProgramImportingOnlyKnownSystemLibraries)
         EXPECT_TRUE(known.count(name)) << name;
 }
 
-TEST_P(BuiltFiles, SetupCarriesItsManifestAskingForAdministratorRights)
+TEST_P(BuiltFiles, SetupCarriesItsManifestAskingForAdministratorRightsAndScalingItself)
 {
     // Without it Windows would guess from the name "setup.exe" alone.
     const std::string manifest = Read("dist/setup.exe").manifest;
     EXPECT_NE(manifest.find("level=\"requireAdministrator\""), std::string::npos) << manifest;
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos) << manifest;
+    // It scales itself to each monitor; the system must not stretch its pixels.
+    EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
 }
 
 TEST_P(BuiltFiles, LibrariesExportWhatTheProgramLoads)

@@ -1,24 +1,30 @@
-// The shipped setup.exe driven as a user drives it: the wizard's window is
-// found on the desktop, its buttons pressed, a destination typed, the message
-// boxes answered. It installs into this Wine prefix; the installed copy is then
-// started with "/u" and uninstalls, first while the installed Orlisto runs,
-// and the product must be gone. A second start meanwhile is refused. A picture of
-// every page is kept in the screenshot folder.
+// The shipped setup.exe driven as a user drives it, by the mouse and the
+// keyboard through the system's input queue: the wizard's window is found on
+// the desktop, its buttons clicked or its keys pressed, a destination typed,
+// the message boxes answered. It installs into this Wine prefix and is
+// uninstalled again, once by the installed copy started with "/u" while the
+// installed Orlisto runs, once from the system's list of installed programs.
+// A second start meanwhile is refused. On every page the window must be the
+// form's layout at the screen's DPI (ORLISTO_DPI names the DPI the prefix was
+// given), every label must hold its text and every picture fill its frame; a
+// picture of every page is kept in the screenshot folder.
 #include "support/Distribution.h"
 #include "support/Process.h"
+#include "win32/Desktop.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +33,29 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kDestination = "C:\\Orlisto Click";
+const int kDpi = [] {
+    MakeThisProcessDpiAware();
+    const char* dpi = std::getenv("ORLISTO_DPI");
+    return dpi != nullptr ? std::atoi(dpi) : 96;
+}();
+
+// The DPI the window is shown at: the screen's, unless a test tells the
+// window it is on a monitor of another.
+int shownDpi = kDpi;
+
+// A length of the form's layout as the window shows it.
+int S(int value)
+{
+    return MulDiv(value, shownDpi, 96);
+}
+
+// A rectangle of the form's layout on this screen: its edges scaled.
+RECT S(int left, int top, int width, int height)
+{
+    return {S(left), S(top), S(left + width), S(top + height)};
+}
+
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
 
 // A window's text asked of the window itself (GetWindowText gives no
 // control's text across processes).
@@ -73,13 +101,22 @@ bool Writable(const std::string& path)
     return true;
 }
 
-bool ClassesKeyExists(const char* key)
+bool KeyExists(HKEY root, const char* key)
 {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
         return false;
     RegCloseKey(handle);
     return true;
+}
+
+std::string RegistryText(HKEY root, const char* key, const char* name)
+{
+    char value[1024] = "";
+    DWORD size = sizeof(value);
+    if (RegGetValueA(root, key, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return {};
+    return value;
 }
 
 std::string ProgramsFolder()
@@ -89,76 +126,21 @@ std::string ProgramsFolder()
     return path;
 }
 
-// A PNG file of 8-bit RGB rows, each row led by filter 0.
-void WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rows)
-{
-    auto chunk = [](std::string& out, const char* kind, const std::string& body) {
-        auto be32 = [&out](uint32_t v) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                out.push_back(static_cast<char>((v >> shift) & 0xFF));
-        };
-        be32(static_cast<uint32_t>(body.size()));
-        const std::string typed = std::string(kind, 4) + body;
-        out += typed;
-        be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
-    };
-    std::string header;
-    for (int value : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.push_back(static_cast<char>((value >> shift) & 0xFF));
-    header += std::string("\x08\x02\x00\x00\x00", 5);
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, rows.data(), static_cast<uLong>(rows.size()));
-    packed.resize(size);
-    std::string file = "\x89PNG\r\n\x1a\n";
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", packed);
-    chunk(file, "IEND", "");
-    std::ofstream(path, std::ios::binary) << file;
-}
-
-// What the screen shows in a rectangle, as the user sees it, into the
+// A picture of a rectangle of the screen, as the user sees it, into the
 // folder that ORLISTO_SCREENSHOTS names.
-void Screenshot(const std::string& name, RECT area)
+void Screenshot(const std::string& name, const RECT& area)
 {
     const char* folder = std::getenv("ORLISTO_SCREENSHOTS");
-    if (folder == nullptr || *folder == '\0')
-        return;
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    SelectObject(dc, old);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    std::vector<uint8_t> rows;
-    for (int y = 0; y < height; ++y) {
-        rows.push_back(0);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* bgr = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-            rows.insert(rows.end(), {bgr[2], bgr[1], bgr[0]});
-        }
-    }
-    WritePng(std::string(folder) + "\\" + name + ".png", width, height, rows);
+    if (folder != nullptr && *folder != '\0')
+        SavePng(std::string(folder) + "\\" + name + ".png", Grab(area));
 }
 
 // How far a text's ink reaches, drawn from x = 0 in the form's font ("MS Sans
-// Serif", 8 points): its advance, or more where a glyph reaches past it.
+// Serif", 8 points) at this screen's DPI: its advance, or more where a glyph
+// reaches past it.
 int InkWidth(const std::string& text, bool bold)
 {
-    constexpr int kStart = 16, kWidth = 1024, kHeight = 32;
+    constexpr int kStart = 16, kWidth = 2048, kHeight = 64;
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -169,7 +151,7 @@ int InkWidth(const std::string& text, bool bold)
     void* bits = nullptr;
     HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldCanvas = SelectObject(dc, canvas);
-    HFONT font = CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    HFONT font = CreateFontA(S(-11), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              "MS Sans Serif");
     HGDIOBJ oldFont = SelectObject(dc, font);
@@ -197,6 +179,43 @@ int InkWidth(const std::string& text, bool bold)
     return right - kStart;
 }
 
+// The form's pictures as the program carries them (resources 100 on, in the
+// order of the form's picture list).
+enum PictureIndex { kBackground, kButtonFace, kButtonDown, kDirectXLogo, kBrowserLogo };
+const Pixels& Picture(PictureIndex index)
+{
+    static const std::vector<Pixels> pictures = [] {
+        std::vector<Pixels> loaded;
+        for (int i = kBackground; i <= kBrowserLogo; ++i)
+            loaded.push_back(LoadBitmapResource(BuiltDistributionFile("setup.exe"), 100 + i));
+        return loaded;
+    }();
+    return pictures[index];
+}
+
+// The picture fills its frame (in the client area): sampled over a part of
+// the picture that nothing covers, nearly every point shows the picture's
+// colour where the picture, stretched over the frame, puts it. Smoothing
+// leaves the colours near sharp edges off, hence the margins.
+void ExpectPictureFills(const Pixels& client, const RECT& frame, PictureIndex index, const RECT& part,
+                        const std::string& what)
+{
+    const Pixels& picture = Picture(index);
+    ASSERT_GT(picture.width, 0) << "picture " << index << " is not in setup.exe";
+    ASSERT_TRUE(frame.right <= client.width && frame.bottom <= client.height) << what << ": beyond the client area";
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    int checked = 0, matched = 0;
+    for (int y = part.top; y < part.bottom; y += 2)
+        for (int x = part.left; x < part.right; x += 2) {
+            const int shownX = frame.left + (2 * x + 1) * width / (2 * picture.width);
+            const int shownY = frame.top + (2 * y + 1) * height / (2 * picture.height);
+            ++checked;
+            matched += ColorDistance(client.At(shownX, shownY), picture.At(x, y)) <= 40 ? 1 : 0;
+        }
+    EXPECT_GE(matched * 100, checked * 90) << what << ": " << matched << " of " << checked
+                                           << " points show the picture";
+}
+
 // One run of setup.exe and its window, seen from outside.
 class Wizard {
 public:
@@ -206,26 +225,40 @@ public:
         std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
-        started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  workingFolder.c_str(), &startup, &process_);
-        if (!started_)
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            workingFolder.c_str(), &startup, &started))
             return;
+        CloseHandle(started.hThread);
+        process_ = started.hProcess;
+        processId_ = started.dwProcessId;
         // The wizard's window, or a message box that comes instead.
         WaitFor([this] { return (window_ = Top(false)) != nullptr || Dialog() != nullptr; }, 120s);
-        if (window_ == nullptr)
-            return;
-        // Every control exists from the start; they are known by their first texts.
-        EnumChildWindows(window_, KnowControl, reinterpret_cast<LPARAM>(this));
-        std::this_thread::sleep_for(500ms);  // the first paint
+        KnowControls();
+    }
+    // The wizard of a program that another one started, by its window.
+    explicit Wizard(HWND window) : window_(window)
+    {
+        GetWindowThreadProcessId(window, &processId_);
+        process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId_);
+        KnowControls();
     }
     ~Wizard()
     {
-        if (!started_)
+        if (process_ == nullptr)
             return;
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
-            TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_, 1);
+        CloseHandle(process_);
+    }
+    Wizard(const Wizard&) = delete;
+    Wizard& operator=(const Wizard&) = delete;
+
+    // A shown wizard window on the desktop, whichever program shows it.
+    static HWND FindShown()
+    {
+        HWND found = FindWindowA(nullptr, "Orlisto - setup");
+        return found != nullptr && IsWindowVisible(found) ? found : nullptr;
     }
 
     HWND window() const { return window_; }
@@ -246,11 +279,26 @@ public:
         return WaitFor([&] { return Shows(text) || Dialog() != nullptr; }, timeout) && Shows(text);
     }
 
-    void Press(const std::string& firstText) const { PostMessageA(Control(firstText), BM_CLICK, 0, 0); }
-    void Type(HWND edit, const std::string& text) const
+    // A click in the middle of the control.
+    void Press(const std::string& firstText) const
     {
-        for (char c : text)
-            PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+        RECT rect;
+        GetWindowRect(Control(firstText), &rect);
+        Click({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    }
+    // The window in front, so that the keyboard types into it.
+    void BringToFront() const
+    {
+        SetForegroundWindow(window_);
+        EXPECT_TRUE(WaitFor([this] { return GetForegroundWindow() == window_; }, 10s));
+    }
+    // The window that has the keyboard focus in the program.
+    HWND Focus() const
+    {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(window_, nullptr), &info);
+        return info.hwndFocus;
     }
 
     // A message box of the program, or nothing.
@@ -261,18 +309,33 @@ public:
         EnumChildWindows(box, TakeStaticText, reinterpret_cast<LPARAM>(&text));
         return text;
     }
-    static void AnswerOk(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
+    // Enter on the box in front: its OK button.
+    static void AnswerOk(HWND box)
+    {
+        SetForegroundWindow(box);
+        WaitFor([box] { return GetForegroundWindow() == box; }, 10s);
+        PressKey(VK_RETURN);
+    }
+
+    // The client area as the screen shows it.
+    Pixels ClientPixels() const
+    {
+        RECT client;
+        GetClientRect(window_, &client);
+        MapWindowPoints(window_, HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+        return Grab(client);
+    }
 
     // A screenshot of the window and its message box. Unless the program is
-    // busy on purpose, it is first let finish what it does and paint, and
-    // every label shown must hold its whole text.
+    // busy on purpose, it is first let finish what it does and paint, and the
+    // page must be drawn as the form lays it out.
     void Shoot(const std::string& name, bool busy = false) const
     {
         if (!busy) {
             DWORD_PTR result = 0;
             SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result);
             std::this_thread::sleep_for(100ms);
-            ExpectLabelsHoldTheirTexts(name);
+            ExpectPageDrawnToScale(name);
         }
         RECT area;
         GetWindowRect(window_, &area);
@@ -284,29 +347,48 @@ public:
         Screenshot(name, area);
     }
 
-    // The labels are the window's static controls; the form's bold ones are
-    // the uninstall page's two and the destination on the ready page.
-    void ExpectLabelsHoldTheirTexts(const std::string& page) const
+    // The client area is the form's at this DPI, every label shown holds its
+    // whole text, and the pictures fill their frames: the background (its
+    // film strip beside the pages), the faces of the shown buttons (beside
+    // their captions and inside the focus rectangle) and the logos of the
+    // prerequisites page.
+    void ExpectPageDrawnToScale(const std::string& page) const
     {
+        RECT client;
+        GetClientRect(window_, &client);
+        EXPECT_EQ(client.right, S(560)) << page;
+        EXPECT_EQ(client.bottom, S(310)) << page;
+
+        // The form's bold labels: the uninstall page's two and the destination on the ready page.
         const std::string bold[] = {"THIS IS YOUR LAST CHANCE TO CANCEL,", "Click Exit to abort uninstall.",
                                     Text(Control("DD"))};
         for (const auto& [first, label] : controls_) {
             if (ClassOf(label) != "Static" || !IsWindowVisible(label))
                 continue;
             const std::string text = Text(label);
-            RECT client;
-            GetClientRect(label, &client);
+            RECT area;
+            GetClientRect(label, &area);
             const int ink = InkWidth(text, std::find(std::begin(bold), std::end(bold), text) != std::end(bold));
-            EXPECT_LE(ink, client.right) << page << ": \"" << text << "\" is cut short";
+            EXPECT_LE(ink, area.right) << page << ": \"" << text << "\" is cut short";
         }
+
+        const Pixels shown = ClientPixels();
+        ExpectPictureFills(shown, S(0, 0, 560, 310), kBackground, {2, 2, 148, 308}, page + ": background");
+        for (const auto& [caption, left] : {std::pair{"Next >>", 400}, std::pair{"Exit", 480}})
+            if (IsWindowVisible(Control(caption)))
+                for (const RECT& part : {RECT{6, 6, 11, 22}, RECT{61, 6, 65, 22}})
+                    ExpectPictureFills(shown, S(left, 277, 71, 28), kButtonFace, part, page + ": " + caption);
+        if (Shows("Additional Software Required:"))
+            for (const auto& [logo, left] : {std::pair{kDirectXLogo, 120}, std::pair{kBrowserLogo, 256}})
+                ExpectPictureFills(shown, S(157 + left, 41 + 72, 78, 78), logo, {2, 2, 76, 76}, page + ": logo");
     }
 
-    // The cursor that shows with the mouse at a point of the window's client area.
+    // The cursor that shows with the mouse at a point of the form's layout.
     HCURSOR CursorAt(int x, int y) const
     {
-        POINT at{x, y};
+        POINT at{S(x), S(y)};
         ClientToScreen(window_, &at);
-        SetCursorPos(at.x, at.y);
+        MoveMouse(at);
         std::this_thread::sleep_for(300ms);
         CURSORINFO info{};
         info.cbSize = sizeof(info);
@@ -314,19 +396,28 @@ public:
         return info.hCursor;
     }
 
-    bool launched() const { return started_; }
-    bool started() const { return started_ && window_ != nullptr; }
+    DWORD processId() const { return processId_; }
+    bool launched() const { return process_ != nullptr; }
+    bool started() const { return process_ != nullptr && window_ != nullptr; }
     // The program's end and its exit code; -1 when it does not end in time.
     int ExitCode(std::chrono::milliseconds timeout = 60s) const
     {
-        if (WaitForSingleObject(process_.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
             return -1;
         DWORD code = 0;
-        GetExitCodeProcess(process_.hProcess, &code);
+        GetExitCodeProcess(process_, &code);
         return static_cast<int>(code);
     }
 
 private:
+    // Every control exists from the start; they are known by their first texts.
+    void KnowControls()
+    {
+        if (window_ == nullptr)
+            return;
+        EnumChildWindows(window_, KnowControl, reinterpret_cast<LPARAM>(this));
+        std::this_thread::sleep_for(500ms);  // the first paint
+    }
     // A shown top-level window of the program: a dialog or not.
     struct TopSearch {
         DWORD process;
@@ -335,7 +426,7 @@ private:
     };
     HWND Top(bool dialog) const
     {
-        TopSearch search{process_.dwProcessId, dialog, nullptr};
+        TopSearch search{processId_, dialog, nullptr};
         EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
@@ -362,10 +453,66 @@ private:
         return TRUE;
     }
 
-    bool started_ = false;
-    PROCESS_INFORMATION process_{};
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
     HWND window_ = nullptr;
     std::multimap<std::string, HWND> controls_;
+};
+
+// Wine's list of installed programs, `uninstaller`, run with arguments; what
+// it prints is read once it ends.
+class Uninstaller {
+public:
+    explicit Uninstaller(const std::string& arguments)
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        HANDLE write = nullptr;
+        CreatePipe(&read_, &write, &inherit, 0);
+        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+        char system[MAX_PATH] = "";
+        GetSystemDirectoryA(system, sizeof(system));
+        std::string commandLine = std::string(system) + "\\uninstaller.exe " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = startup.hStdError = write;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        PROCESS_INFORMATION started{};
+        if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                           &startup, &started)) {
+            CloseHandle(started.hThread);
+            process_ = started.hProcess;
+        }
+        CloseHandle(write);
+    }
+    ~Uninstaller()
+    {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 1);
+            CloseHandle(process_);
+        }
+        CloseHandle(read_);
+    }
+    Uninstaller(const Uninstaller&) = delete;
+    Uninstaller& operator=(const Uninstaller&) = delete;
+
+    bool started() const { return process_ != nullptr; }
+    // Everything it printed, once it has ended; nothing if it does not end in time.
+    std::optional<std::string> Output(std::chrono::milliseconds timeout = 60s)
+    {
+        if (process_ == nullptr || WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+            return std::nullopt;
+        std::string output;
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(read_, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+            output.append(buffer, read);
+        return output;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE read_ = nullptr;
 };
 
 const char* const kWelcome = "Welcome to the Orlisto setup program.";
@@ -377,16 +524,13 @@ const char* const kProgress = "Coping files...";
 const char* const kFinished = "Setup has finished installing Orlisto";
 const char* const kUninstall = "THIS IS YOUR LAST CHANCE TO CANCEL,";
 
-// The window as the form lays it out: caption, client size, a fixed frame
-// with the system menu only, centred, and controls at their places.
+// The window as the form lays it out at this DPI: caption, client size, a
+// fixed frame with the system menu only, centred, and controls at their places.
 void ExpectWindowAsLaidOut(const Wizard& wizard)
 {
+    EXPECT_EQ(ScreenDpi(), kDpi) << "the prefix's DPI did not take";
     HWND window = wizard.window();
     EXPECT_EQ(Text(window), "Orlisto - setup");
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 560);
-    EXPECT_EQ(client.bottom, 310);
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_SYSMENU);
     EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
@@ -397,7 +541,7 @@ void ExpectWindowAsLaidOut(const Wizard& wizard)
 
     const struct {
         const char* text;
-        int left, top, width, height;  // in the window's client area; 0: any size
+        int left, top, width, height;  // in the form's layout; 0: any size
     } places[] = {
         {"Next >>", 400, 277, 71, 28},
         {"Exit", 480, 277, 71, 28},
@@ -405,17 +549,19 @@ void ExpectWindowAsLaidOut(const Wizard& wizard)
         {kWelcome, 157 + 24, 41 + 56, 0, 0},
         {"C:\\Program Files\\Orlisto", 157 + 24, 41 + 96, 0, 21},
     };
+    // A control on a page is placed in the page, both scaled: one pixel off by rounding.
     for (const auto& place : places) {
         RECT rect;
         GetWindowRect(wizard.Control(place.text), &rect);
         MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
-        EXPECT_EQ(rect.left, place.left) << place.text;
-        EXPECT_EQ(rect.top, place.top) << place.text;
+        const RECT expected = S(place.left, place.top, place.width, place.height);
+        EXPECT_NEAR(rect.left, expected.left, 1) << place.text;
+        EXPECT_NEAR(rect.top, expected.top, 1) << place.text;
         if (place.width != 0) {
-            EXPECT_EQ(rect.right - rect.left, place.width) << place.text;
+            EXPECT_NEAR(rect.right, expected.right, 1) << place.text;
         }
         if (place.height != 0) {
-            EXPECT_EQ(rect.bottom - rect.top, place.height) << place.text;
+            EXPECT_NEAR(rect.bottom, expected.bottom, 1) << place.text;
         }
     }
 }
@@ -439,9 +585,20 @@ void ExpectASecondStartRefused(const std::string& screenshot)
     EXPECT_EQ(second.ExitCode(), 0);
 }
 
-TEST(ClickThrough, InstallThenUninstallLikeAUser)
+// The field's text replaced as the keyboard replaces it: all of it marked, then typed over.
+void Retype(HWND field, const std::string& text)
 {
-    ASSERT_FALSE(Exists(kDestination)) << "left over from an earlier run";
+    PressKey(VK_END);
+    PressKey(VK_HOME, true);
+    PressKey(VK_DELETE);
+    TypeText(text);
+    EXPECT_TRUE(WaitFor([&] { return Text(field) == text; }, 10s)) << Text(field);
+}
+
+TEST(ClickThrough, InstallThenUninstallWithTheMouse)
+{
+    const std::string destination = "C:\\Orlisto Click";
+    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
     {
         Wizard wizard(BuiltDistributionFile("setup.exe"), "");
         ASSERT_TRUE(wizard.started());
@@ -458,12 +615,12 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
 
         wizard.Press("Next >>");
         ASSERT_TRUE(wizard.WaitForPage(kLicence));
-        EXPECT_EQ(Text(next), "Agree");
+        EXPECT_TRUE(WaitFor([&] { return Text(next) == "Agree"; }, 10s));
         wizard.Shoot("3-licence");
 
         wizard.Press("Next >>");
         ASSERT_TRUE(wizard.WaitForPage(kPrerequisites));
-        EXPECT_EQ(Text(next), "Next");
+        EXPECT_TRUE(WaitFor([&] { return Text(next) == "Next"; }, 10s));
         // The logos take the hand cursor; the page around them does not.
         // The program sets the cursor when it gets to the pointer's move, which
         // a busy machine delays: each check waits for the cursor to change.
@@ -485,36 +642,37 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         wizard.Shoot("5-destination");
 
         // An empty destination is refused with a message; the page stays.
-        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        wizard.Press("C:\\Program Files\\Orlisto");
+        Retype(path, "");
         wizard.Press("Next >>");
         HWND box = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
         EXPECT_EQ(Wizard::MessageText(box), "Please select destination directory.");
-        wizard.Shoot("5-destination-empty");
+        wizard.Shoot("5-destination-empty", true);
         Wizard::AnswerOk(box);
         ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
         EXPECT_TRUE(wizard.Shows(kDestinationPage));
 
         // The browse button opens the shell's folder browser at the typed
         // folder; choosing it puts the folder's path into the field.
-        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\windows"));
+        wizard.Press("C:\\Program Files\\Orlisto");
+        Retype(path, "C:\\windows");
         wizard.Press("...");
         ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
         std::this_thread::sleep_for(500ms);  // the folder tree filled in
-        wizard.Shoot("5-destination-browse");
+        wizard.Shoot("5-destination-browse", true);
         Wizard::AnswerOk(box);
         ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
         std::string chosen = Text(path);
         CharLowerA(chosen.data());
         EXPECT_EQ(chosen, "c:\\windows");
 
-        SendMessageA(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
-        wizard.Type(path, kDestination);
-        ASSERT_TRUE(WaitFor([&] { return Text(path) == kDestination; }));
+        wizard.Press("C:\\Program Files\\Orlisto");
+        Retype(path, destination);
         wizard.Shoot("5-destination-typed");
         wizard.Press("Next >>");
         ASSERT_TRUE(wizard.WaitForPage(kReady));
-        EXPECT_EQ(Text(wizard.Control("DD")), kDestination);
+        EXPECT_EQ(Text(wizard.Control("DD")), destination);
         wizard.Shoot("6-ready");
 
         // The install runs inside the click; the progress page shows meanwhile,
@@ -538,15 +696,17 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         EXPECT_FALSE(IsWindowVisible(next));
         wizard.Shoot("8-finished");
 
-        wizard.Press("Exit");
+        // Exit is the only button left: Enter presses it.
+        wizard.BringToFront();
+        PressKey(VK_RETURN);
         EXPECT_EQ(wizard.ExitCode(), 0);
     }
 
-    const std::string installed = std::string(kDestination) + "\\";
+    const std::string installed = destination + "\\";
     for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll", "orlisto.cfg", "plugin\\orlfilter2.ax"})
         EXPECT_TRUE(Exists(installed + name)) << name;
     EXPECT_TRUE(Exists(ProgramsFolder() + "\\Orlisto\\Uninstall.lnk"));
-    EXPECT_TRUE(ClassesKeyExists(".orl"));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
 
     {
         // Orlisto is still running: the uninstall asks to close it first and
@@ -562,7 +722,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         HWND box = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (box = wizard.Dialog()) != nullptr; }));
         EXPECT_EQ(Wizard::MessageText(box), "Orlisto is running. Please close Orlisto, then click Uninstall again.");
-        wizard.Shoot("9-uninstall-orlisto-running");
+        wizard.Shoot("9-uninstall-orlisto-running", true);
         Wizard::AnswerOk(box);
         ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }));
         // Still the uninstall page once the box has gone (Wine may take a moment to show it again).
@@ -571,7 +731,7 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
         for (const char* name : {"orlisto.exe", "orlisto.cfg", "plugin\\orlfilter2.ax"})
             EXPECT_TRUE(Exists(installed + name)) << name;
         EXPECT_TRUE(Exists(ProgramsFolder() + "\\Orlisto\\Uninstall.lnk"));
-        EXPECT_TRUE(ClassesKeyExists(".orl"));
+        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
 
         // Closed, and its program let go by the system.
         orlisto.reset();
@@ -583,10 +743,182 @@ TEST(ClickThrough, InstallThenUninstallLikeAUser)
     }
 
     // The self-removal script takes the program and its folder after it ends.
-    EXPECT_TRUE(WaitFor([&] { return !Exists(kDestination); }, 60s)) << "the destination is still there";
+    EXPECT_TRUE(WaitFor([&] { return !Exists(destination); }, 60s)) << "the destination is still there";
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
-    EXPECT_FALSE(ClassesKeyExists(".orl"));
-    EXPECT_FALSE(ClassesKeyExists("Orlisto.Project"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "Orlisto.Project"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+// How many pixels of the line a focus rectangle draws along the top of a
+// button's face (S(4) in) differ between two pictures of the button.
+int ChangedOnFocusLine(const Pixels& before, const Pixels& after)
+{
+    int changed = 0;
+    for (int x = S(6); x < after.width - S(6); ++x)
+        changed += after.At(x, S(4)) != before.At(x, S(4)) ? 1 : 0;
+    return changed;
+}
+
+Pixels ButtonFace(HWND button)
+{
+    RECT face;
+    GetWindowRect(button, &face);
+    return Grab(face);
+}
+
+// The focus in the order of the page from top to bottom, around and around;
+// the focused button shows its focus rectangle.
+void ExpectTabOrder(const Wizard& wizard, const std::vector<HWND>& order, HWND button)
+{
+    const Pixels unfocused = ButtonFace(button);
+    std::vector<HWND> seen;
+    for (size_t i = 0; i <= order.size(); ++i) {
+        PressKey(VK_TAB);
+        WaitFor([&] { return wizard.Focus() != (seen.empty() ? nullptr : seen.back()); }, 5s);
+        seen.push_back(wizard.Focus());
+        if (seen.back() == button) {
+            std::this_thread::sleep_for(200ms);
+            const Pixels focused = ButtonFace(button);
+            EXPECT_GE(ChangedOnFocusLine(unfocused, focused), (focused.width - S(12)) / 3)
+                << "no focus rectangle on the focused button";
+        }
+    }
+    // Wherever the focus was before, from the first control on it goes in order.
+    const auto first = std::find(seen.begin(), seen.end(), order.front());
+    ASSERT_NE(first, seen.end());
+    std::vector<HWND> cycle(first, seen.end());
+    cycle.insert(cycle.end(), seen.begin(), first);
+    cycle.resize(order.size());
+    EXPECT_EQ(cycle, order);
+}
+
+TEST(ClickThrough, InstallWithTheKeyboardThenUninstallFromTheInstalledPrograms)
+{
+    const std::string destination = "C:\\Orlisto Keys";
+    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
+    {
+        // Enter presses the focused button, here Exit rather than Next.
+        Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+        ASSERT_TRUE(wizard.started());
+        wizard.BringToFront();
+        HWND exit = wizard.Control("Exit");
+        for (int tabs = 0; tabs < 3 && wizard.Focus() != exit; ++tabs) {
+            PressKey(VK_TAB);
+            WaitFor([&] { return wizard.Focus() == exit; }, 2s);
+        }
+        ASSERT_EQ(wizard.Focus(), exit);
+        PressKey(VK_RETURN);
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+    {
+        Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+        ASSERT_TRUE(wizard.started());
+        ExpectWindowAsLaidOut(wizard);
+        wizard.BringToFront();
+        wizard.Shoot("1-welcome");
+        const struct {
+            const char* page;
+            const char* screenshot;
+        } pages[] = {{"Install", "2-action"}, {kLicence, "3-licence"}, {kPrerequisites, "4-prerequisites"},
+                     {kDestinationPage, "5-destination"}};
+        for (const auto& page : pages) {
+            PressKey(VK_RETURN);
+            ASSERT_TRUE(wizard.WaitForPage(page.page)) << page.page;
+            wizard.Shoot(page.screenshot);
+        }
+
+        // Tab goes down the page: the field, its browse button, Next, Exit.
+        HWND path = wizard.Control("C:\\Program Files\\Orlisto");
+        ExpectTabOrder(wizard, {path, wizard.Control("..."), wizard.Control("Next >>"), wizard.Control("Exit")},
+                       wizard.Control("Next >>"));
+        wizard.Shoot("5-destination-focus");
+        while (wizard.Focus() != path)
+            PressKey(VK_TAB);
+        Retype(path, destination);
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(wizard.WaitForPage(kReady));
+        wizard.Shoot("6-ready");
+
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] { return wizard.Shows(kFinished) || wizard.Dialog() != nullptr; }, 300s));
+        if (HWND failure = wizard.Dialog())
+            FAIL() << "the install showed: " << Wizard::MessageText(failure);
+        wizard.Shoot("8-finished");
+        PressKey(VK_ESCAPE);
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+
+    // The system's list of installed programs has it, and removes it by
+    // starting its uninstall page.
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString"),
+              "\"" + destination + "\\setup.exe\" /u");
+    Uninstaller list("--list");
+    ASSERT_TRUE(list.started());
+    const std::optional<std::string> listed = list.Output();
+    ASSERT_TRUE(listed.has_value());
+    std::cout << "uninstaller --list printed:\n" << *listed << std::endl;
+    EXPECT_NE(listed->find("Orlisto"), std::string::npos);
+
+    Uninstaller remove("--remove Orlisto");
+    ASSERT_TRUE(remove.started());
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (shown = Wizard::FindShown()) != nullptr; }, 120s));
+    {
+        Wizard wizard(shown);
+        ASSERT_TRUE(wizard.WaitForPage(kUninstall));
+        wizard.BringToFront();
+        wizard.Shoot("9-uninstall");
+        PressKey(VK_RETURN);
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+    const std::optional<std::string> removed = remove.Output();
+    ASSERT_TRUE(removed.has_value()) << "uninstaller --remove did not end with the uninstall";
+    std::cout << "uninstaller --remove Orlisto printed:\n" << *removed << std::endl;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_TRUE(WaitFor([&] { return !Exists(destination); }, 60s)) << "the destination is still there";
+    Uninstaller after("--list");
+    const std::optional<std::string> listedAfter = after.Output();
+    ASSERT_TRUE(listedAfter.has_value());
+    EXPECT_EQ(listedAfter->find("Orlisto"), std::string::npos) << *listedAfter;
+}
+
+// Moved to a monitor of another DPI, the window scales itself anew: the
+// system tells it the new DPI and the place it suggests (a rectangle in the
+// program's memory), as Windows does; one screen cannot show it for real.
+TEST(ClickThrough, MovedToAMonitorOfAnotherDpiTheWindowScalesAnew)
+{
+    Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+    ASSERT_TRUE(wizard.started());
+    const int other = kDpi == 96 ? 144 : 96;
+    const RECT suggested{20, 30, 20 + MulDiv(560, other, 96), 30 + MulDiv(310, other, 96)};
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, wizard.processId());
+    ASSERT_NE(process, nullptr);
+    void* place = VirtualAllocEx(process, nullptr, sizeof(suggested), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(place, nullptr);
+    ASSERT_TRUE(WriteProcessMemory(process, place, &suggested, sizeof(suggested), nullptr));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(wizard.window(), WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(place),
+                        SMTO_BLOCK, 10000, &result);
+    CloseHandle(process);
+
+    shownDpi = other;
+    RECT frame;
+    GetWindowRect(wizard.window(), &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+    RECT next;
+    GetWindowRect(wizard.Control("Next >>"), &next);
+    MapWindowPoints(HWND_DESKTOP, wizard.window(), reinterpret_cast<POINT*>(&next), 2);
+    const RECT expected = S(400, 277, 71, 28);
+    EXPECT_TRUE(EqualRect(&next, &expected)) << next.left << "," << next.top << " " << next.right << ","
+                                             << next.bottom;
+    wizard.Shoot("1-welcome-at-" + std::to_string(other) + "-dpi");
+    shownDpi = kDpi;
+
+    wizard.BringToFront();
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(wizard.ExitCode(), 0);
 }
 
 TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
