@@ -111,17 +111,6 @@ void WinView::FollowDpi(int dpi, const RECT& suggested)
     RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-TLMDMMButton* WinView::ShownButton(bool TLMDMMButton::*role) const
-{
-    for (const auto& [model, made] : byModel_) {
-        auto* button = dynamic_cast<TLMDMMButton*>(model);
-        if (button != nullptr && button->*role && IsWindowVisible(made->FirstWindow()) &&
-            IsWindowEnabled(made->FirstWindow()))
-            return button;
-    }
-    return nullptr;
-}
-
 // A key held down presses nothing more: a long press on one page must not
 // go on through the install.
 bool WinView::TakeKey(const MSG& message)
@@ -135,9 +124,7 @@ bool WinView::TakeKey(const MSG& message)
         SendMessageA(GetFocus(), BM_CLICK, 0, 0);
         return true;
     }
-    TLMDMMButton* button = message.wParam == VK_RETURN ? ShownButton(&TLMDMMButton::Default) : nullptr;
-    if (button == nullptr)
-        button = ShownButton(&TLMDMMButton::Cancel);
+    TLMDMMButton* button = message.wParam == VK_RETURN ? form_->EnterButton() : form_->EscapeButton();
     if (button != nullptr)
         button->Click();
     return true;

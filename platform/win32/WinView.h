@@ -14,7 +14,6 @@
 
 class TControl;
 class TForm;
-class TLMDMMButton;
 
 // The window in native Win32 controls, one WinControl for each control of
 // the form. Every control is created when the loop starts; a change of the
@@ -54,7 +53,6 @@ private:
     // a key taken here.
     bool TakeKey(const MSG& message);
     // The form's shown button with this role, or null.
-    TLMDMMButton* ShownButton(bool TLMDMMButton::*role) const;
 
     HINSTANCE instance_;
     GdiCache gdi_;
