@@ -15,21 +15,19 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
 
-# The shipped 32-bit Windows program is built on every machine; its tests are
-# built where they run.
+# The shipped 32-bit Windows program is built with its tests on every machine.
+# Where they cannot run here, the x86_64 build's suite runs them in an emulated
+# machine (scripts/guest.sh), prepared before the suite starts.
 source scripts/windows-arch.sh
 choose_windows_arch
 bash scripts/cross-deps.sh i686
-if [ "$ORLISTO_WINDOWS_ARCH" = i686 ]; then
-  preset=windows
-  cmake --preset windows -DORLISTO_TESTS=ON
-else
-  preset=windows-x64
-  cmake --preset windows -DORLISTO_TESTS=OFF
-  bash scripts/cross-deps.sh x86_64
-fi
+cmake --preset windows -DORLISTO_TESTS=ON
 cmake --build --preset windows
-if [ "$preset" != windows ]; then
+preset=windows
+if [ "$ORLISTO_WINDOWS_ARCH" != i686 ]; then
+  preset=windows-x64
+  bash scripts/cross-deps.sh x86_64
+  bash scripts/guest-image.sh
   cmake --preset "$preset"
   cmake --build --preset "$preset"
 fi
@@ -41,3 +39,4 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
 use_wine_prefix "$wine_home/prefix"
 ctest --preset "$preset"
 echo "Windows suite ran on $ORLISTO_WINDOWS_ARCH ($WINEARCH Wine)"
+[ "$preset" = windows ] || echo "The shipped 32-bit build's round trip and click-through ran in the emulated guest"

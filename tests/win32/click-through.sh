@@ -5,6 +5,8 @@
 # SCREENSHOTS. Usage: click-through.sh PROGRAM SCREENSHOTS
 # The prefix has the architecture (WINEARCH), the `wine` command and Wine's
 # settings (WINEDLLOVERRIDES) that scripts/test.sh chose for this machine.
+# ORLISTO_WINE_PREFIX_TEMPLATE may name a ready prefix of that kind, copied
+# instead of making one (which takes minutes in an emulated machine).
 set -euo pipefail
 program=$1 screenshots=$2
 if [ -z "${WINEARCH:-}" ]; then
@@ -17,6 +19,7 @@ export WINEPREFIX="$home/prefix"
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$home"; }
 trap cleanup EXIT
 
+[ -z "${ORLISTO_WINE_PREFIX_TEMPLATE:-}" ] || cp -a "$ORLISTO_WINE_PREFIX_TEMPLATE" "$WINEPREFIX"
 rm -rf "$screenshots"
 mkdir -p "$screenshots"
 export ORLISTO_SCREENSHOTS="Z:$(cd "$screenshots" && pwd)"
