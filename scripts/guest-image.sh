@@ -83,9 +83,9 @@ build_image() {
 # script with the output in the job's log, leaves its exit status beside it
 # and powers off.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /sys || mount -t sysfs sysfs /sys
+mountpoint -q /dev || mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
@@ -93,7 +93,8 @@ mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /tmp
 modprobe 9pnet_virtio
 modprobe 9p
-share() { mkdir -p "$2" && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 "$1" "$2"; }
+# Wine maps the programs it runs: without the mmap cache a shared file maps as zeros.
+share() { mkdir -p "$2" && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=mmap "$1" "$2"; }
 share job /job
 while read -r tag path; do share "$tag" "$path"; done </job/shares
 status=0
@@ -104,8 +105,9 @@ umount -a -t 9p
 echo o >/proc/sysrq-trigger
 sleep 60
 EOF
-  # Room for the prefixes and the tests' installs; the file stays sparse.
-  size_mb=$(( $(du -sm "$root" | cut -f1) + 4096 ))
+  # Room for the prefixes, a copy of one for each test and the tests'
+  # installs; the file stays sparse.
+  size_mb=$(( $(du -sm "$root" | cut -f1) + 16384 ))
   rm -f "$guest_image"
   mke2fs -q -t ext4 -d "$root" "$guest_image" "${size_mb}M"
   rm -rf "$root"

@@ -53,7 +53,7 @@ choose_windows_arch() {
   else
     WINEARCH=win64
     echo "Windows suite: the x86_64 build under 64-bit Wine ($why);" \
-         "the shipped 32-bit files are checked without running them"
+         "the shipped 32-bit build runs in an emulated machine"
   fi
   export ORLISTO_WINDOWS_ARCH WINEARCH
 }
