@@ -76,7 +76,7 @@ EOF
 }
 
 run_guest_tests() {
-  local build source job status=0
+  local build source status=0
   build=$(cd "$1" && pwd)
   source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:[A-Z]*=//p' "$build/CMakeCache.txt")
   for program in win32_round_trip_tests win32_click_through; do
@@ -87,8 +87,8 @@ run_guest_tests() {
   done
   bash "$(dirname "${BASH_SOURCE[0]}")/guest-image.sh"
 
-  job=$(mktemp -d)
-  trap 'rm -rf "$job"' RETURN
+  job=$(mktemp -d)  # not local: the trap removes it on exit
+  trap 'rm -rf "$job"' EXIT
   printf 'source %s\nbuild %s\n' "$source" "$build" >"$job/shares"
   write_guest_tests "$job" "$source" "$build"
   echo "ctest --test-dir /job/ctest -j2 --output-on-failure" >"$job/run.sh"
