@@ -79,10 +79,11 @@ build_image() {
   cp "$root"/boot/initrd.img-* "$guest_cache/initrd.img"
   install -m 755 /dev/stdin "$root/sbin/orlisto-guest-init" <<'EOF'
 #!/bin/bash
-# The guest's first and only process: mounts the job's shares, runs its
+# The guest's first and only process: mounts the job's folder, runs its
 # script with the output in the job's log, leaves its exit status beside it
 # and powers off.
-export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
+# A UTF-8 locale, as Wine needs to spell every Windows file name on the disk.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
 mountpoint -q /proc || mount -t proc proc /proc
 mountpoint -q /sys || mount -t sysfs sysfs /sys
 mountpoint -q /dev || mount -t devtmpfs devtmpfs /dev
@@ -93,10 +94,8 @@ mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /tmp
 modprobe 9pnet_virtio
 modprobe 9p
-# Wine maps the programs it runs: without the mmap cache a shared file maps as zeros.
-share() { mkdir -p "$2" && mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=mmap "$1" "$2"; }
-share job /job
-while read -r tag path; do share "$tag" "$path"; done </job/shares
+mkdir -p /job
+mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 job /job
 status=0
 bash /job/run.sh >/job/log 2>&1 || status=$?
 echo "$status" >/job/status
@@ -118,7 +117,6 @@ make_prefixes() {
   local job="$guest_cache/job"
   rm -rf "$job" && mkdir -p "$job"
   cp "$scripts/windows-arch.sh" "$job/"
-  : >"$job/shares"
   cat >"$job/run.sh" <<EOF
 set -e
 source /job/windows-arch.sh
