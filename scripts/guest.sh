@@ -6,8 +6,8 @@
 # by ctest inside the guest. The guest is the one scripts/guest-image.sh
 # prepares (run first when it is not ready), booted over a throw-away overlay.
 # The files the tests need are copied onto its own disk at their paths here,
-# so the paths built into the test programs hold there too (Wine reads a
-# program's sections in one read each, which a shared folder may cut short).
+# so the paths built into the test programs hold there too (run from the
+# shared folder, a program's code loaded partly as zeros under Wine).
 # Usage: guest.sh test BUILD   (BUILD: the 32-bit build, made with its tests)
 # Prints the guest's ctest output; exits with its status. The click-through's
 # screenshots are kept in BUILD/guest-click-through-screenshots.
