@@ -16,6 +16,7 @@
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/guest.sh"
+source "$scripts/windows-arch.sh"
 
 suite=bookworm
 packages=(mount kmod wine wine32 wine64 xvfb xauth xdotool cmake linux-image-amd64)
@@ -25,17 +26,7 @@ if [ -f "$guest_cache/complete" ] && [ "$(head -n 1 "$guest_cache/complete")" = 
   exit 0
 fi
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-missing=()
-for package in mmdebstrap qemu-system-x86 qemu-utils e2fsprogs; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages mmdebstrap qemu-system-x86 qemu-utils e2fsprogs
 
 # The machine's own Debian entries of the guest's release, one line each, from
 # both the one-line and the deb822 form.
