@@ -15,16 +15,19 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 ctest --preset fuzz
 
-# The shipped 32-bit Windows program is built with its tests on every machine.
-# Where they cannot run here, the x86_64 build's suite runs them in an emulated
-# machine (scripts/guest.sh), prepared before the suite starts.
+# The shipped 32-bit Windows program is built on every machine, with the tests
+# that run it. Where they cannot run here, the x86_64 build's suite runs them in
+# an emulated machine (scripts/guest.sh), prepared before the suite starts.
 source scripts/windows-arch.sh
 choose_windows_arch
 bash scripts/cross-deps.sh i686
 cmake --preset windows -DORLISTO_TESTS=ON
-cmake --build --preset windows
 preset=windows
-if [ "$ORLISTO_WINDOWS_ARCH" != i686 ]; then
+if [ "$ORLISTO_WINDOWS_ARCH" = i686 ]; then
+  cmake --build --preset windows
+else
+  # The distribution, and the two test programs the emulated machine runs.
+  cmake --build --preset windows --target orlisto_checksums win32_round_trip_tests win32_click_through
   preset=windows-x64
   bash scripts/cross-deps.sh x86_64
   bash scripts/guest-image.sh
