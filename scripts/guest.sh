@@ -90,6 +90,10 @@ EOF
 run_guest_tests() {
   local build source status=0
   build=$(cd "$1" && pwd)
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "$build is not a build folder of the 32-bit Windows program" >&2
+    return 2
+  fi
   source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:[A-Z]*=//p' "$build/CMakeCache.txt")
   for program in win32_round_trip_tests win32_click_through; do
     if [ ! -f "$build/tests/win32/$program.exe" ]; then
