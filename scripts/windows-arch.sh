@@ -1,5 +1,5 @@
-# Sourced by scripts/test.sh: chooses the architecture the Windows suite runs
-# on and prepares Wine for it.
+# Sourced by scripts/test.sh and the emulated machine's scripts: chooses the
+# architecture the Windows suite runs on and prepares Wine for it.
 #
 # The shipped program is 32-bit, and its suite runs under 32-bit Wine where
 # this machine executes 32-bit x86 programs. Some machines cannot (the kernel
@@ -11,7 +11,8 @@
 # says which it chose and why. install_wine FOLDER installs Debian's Wine for
 # that architecture and puts a `wine` command for it first on PATH, in FOLDER.
 # use_wine_prefix FOLDER makes a fresh Wine prefix there and exports it with
-# the settings every Windows test and the bench run under.
+# the settings every Windows test and the bench run under. install_packages
+# PACKAGE... installs those of Debian's packages that are missing.
 
 # Runs the smallest 32-bit x86 Linux program there is: exit(0) through int 0x80.
 runs_32bit_programs() {
@@ -53,13 +54,26 @@ choose_windows_arch() {
   else
     WINEARCH=win64
     echo "Windows suite: the x86_64 build under 64-bit Wine ($why);" \
-         "the shipped 32-bit files are checked without running them"
+         "the shipped 32-bit build runs in an emulated machine"
   fi
   export ORLISTO_WINDOWS_ARCH WINEARCH
 }
 
+install_packages() {
+  local package missing=() sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
 install_wine() {
-  local bin=$1 packages=() missing=() sudo_cmd=()
+  local bin=$1 packages=() sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   if [ "$ORLISTO_WINDOWS_ARCH" = i686 ]; then
     # Wine's 32-bit half needs the i386 architecture.
@@ -72,15 +86,7 @@ install_wine() {
     packages=(wine wine64)
   fi
   # A virtual X screen for the click-through of the wizard.
-  packages+=(xvfb xauth)
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
+  install_packages "${packages[@]}" xvfb xauth
 
   # Debian's `wine` takes the 32-bit loader whenever it is installed; the
   # 64-bit loader must also be named as the loader of the processes it starts.

@@ -9,6 +9,8 @@
 # default "mouse:96 keyboard:144 mouse:192"; a slower runner may name one.
 # The prefix has the architecture (WINEARCH), the `wine` command and Wine's
 # settings (WINEDLLOVERRIDES) that scripts/test.sh chose for this machine.
+# ORLISTO_WINE_PREFIX_TEMPLATE may name a ready prefix of that kind, copied
+# instead of making one (which takes minutes in an emulated machine).
 set -euo pipefail
 program=$1 screenshots=$2
 passes=${ORLISTO_CLICK_PASSES:-mouse:96 keyboard:144 mouse:192}
@@ -28,6 +30,7 @@ export WINEPREFIX="$home/prefix"
 cleanup() { wineserver -k 2>/dev/null || true; rm -rf "$home"; }
 trap cleanup EXIT
 
+[ -z "${ORLISTO_WINE_PREFIX_TEMPLATE:-}" ] || cp -a "$ORLISTO_WINE_PREFIX_TEMPLATE" "$WINEPREFIX"
 rm -rf "$screenshots"
 # The window at 200 % is 1120 x 620 pixels inside its frame.
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
