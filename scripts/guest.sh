@@ -77,12 +77,16 @@ use_wine_prefix "\$home/prefix"
 export ORLISTO_WINE_PREFIX_TEMPLATE="$guest_prefixes/\$kind"
 exec "\$@"
 EOF
-  for kind in win32 wow64; do
+  # One pass of the click-through a prefix, under emulation: the mouse's
+  # under 32-bit Wine, the keyboard's at 150 % under WoW64.
+  for pass in win32=mouse:96 wow64=keyboard:144; do
+    kind=${pass%%=*}
     cat >>"$job/ctest/CTestTestfile.cmake" <<EOF
 add_test(round_trip.$kind bash /job/in-prefix.sh $kind "$source/cmake/wine-test.sh" "$programs/win32_round_trip_tests.exe")
 add_test(click_through.$kind bash /job/in-prefix.sh $kind bash "$source/tests/win32/click-through.sh"
          "$programs/win32_click_through.exe" "/job/screenshots/$kind")
 set_tests_properties(round_trip.$kind click_through.$kind PROPERTIES TIMEOUT 1500)
+set_tests_properties(click_through.$kind PROPERTIES ENVIRONMENT "ORLISTO_CLICK_PASSES=${pass#*=}")
 EOF
   done
 }
