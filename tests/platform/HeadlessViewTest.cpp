@@ -50,8 +50,10 @@ struct Outcome {
     std::string output;
 };
 
-template <bool WithCancel>
-Outcome RunWith(const std::string& commands)
+// Runs a form in the terminal view over the commands; `read` takes what it
+// needs of the form and of the output before the form ends.
+template <class Form, class Read>
+auto RunInTerminal(const std::string& commands, const Read& read)
 {
     std::istringstream in(commands);
     std::ostringstream out;
@@ -59,9 +61,17 @@ Outcome RunWith(const std::string& commands)
     HeadlessView view(in, out, same, same);
     sys::Services services;
     TApplication application(services, view);
-    auto* form = application.CreateForm<LoggingForm<WithCancel>>();
+    auto* form = application.CreateForm<Form>();
     application.Run();
-    return {form->log, form->choice->ItemIndex(), form->folder->Text(), out.str()};
+    return read(*form, out.str());
+}
+
+template <bool WithCancel>
+Outcome RunWith(const std::string& commands)
+{
+    return RunInTerminal<LoggingForm<WithCancel>>(commands, [](const auto& form, const std::string& output) {
+        return Outcome{form.log, form.choice->ItemIndex(), form.folder->Text(), output};
+    });
 }
 
 }  // namespace
@@ -117,15 +127,7 @@ public:
 
 std::string RunPage(const std::string& commands)
 {
-    std::istringstream in(commands);
-    std::ostringstream out;
-    auto same = [](const std::string& text) { return text; };
-    HeadlessView view(in, out, same, same);
-    sys::Services services;
-    TApplication application(services, view);
-    application.CreateForm<PageForm>();
-    application.Run();
-    return out.str();
+    return RunInTerminal<PageForm>(commands, [](const PageForm&, const std::string& output) { return output; });
 }
 
 }  // namespace
