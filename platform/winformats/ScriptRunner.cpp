@@ -74,10 +74,17 @@ public:
                 ++next;
                 continue;
             }
+            // As cmd does: the first matching label after this line, else
+            // from the top; none ends the script.
+            const size_t from = next + 1;
             next = lines.size();
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].size() > 1 && lines[i][0] == ':' && Is(lines[i].substr(1), jump_.c_str()))
+            for (size_t n = 0; n < lines.size(); ++n) {
+                const size_t i = (from + n) % lines.size();
+                if (lines[i].size() > 1 && lines[i][0] == ':' && Is(lines[i].substr(1), jump_.c_str())) {
                     next = i + 1;
+                    break;
+                }
+            }
         }
     }
 
@@ -189,9 +196,11 @@ private:
 
     void Set(std::string rest)
     {
-        const bool arithmetic = rest.find("/a") != std::string::npos || rest.find("/A") != std::string::npos;
+        // Arithmetic only when the first word is /a: "set x=C:\a /ab" sets text.
+        std::string afterSwitch = rest;
+        const bool arithmetic = Is(TakeWord(afterSwitch), "/a");
         if (arithmetic)
-            TakeWord(rest);
+            rest = afterSwitch;
         const size_t equals = rest.find('=');
         if (equals == std::string::npos)
             return;
