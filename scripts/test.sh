@@ -43,8 +43,8 @@ fi
 
 # The tests run in a Wine prefix made fresh for this run in a temporary folder.
 wine_home=$(mktemp -d)
-install_wine "$wine_home/bin"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
+install_wine "$wine_home/bin"
 use_wine_prefix "$wine_home/prefix"
 ctest --preset "$preset"
 echo "Windows suite ran on $ORLISTO_WINDOWS_ARCH ($WINEARCH Wine)"
