@@ -38,16 +38,20 @@ std::vector<Build> Builds()
     return builds;
 }
 
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 class BuiltFiles : public testing::TestWithParam<Build> {
 protected:
     // The facts of a built file, checked to be a PE file of the build's machine.
     testpe::PeFacts Read(const fs::path& relative)
     {
         const fs::path path = GetParam().folder / relative;
-        std::ifstream in(path, std::ios::binary);
-        EXPECT_TRUE(in) << path << " is missing: build the shipped Windows build first";
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        const auto facts = testpe::ReadPeFacts(bytes);
+        EXPECT_TRUE(fs::exists(path)) << path << " is missing: build the shipped Windows build first";
+        const auto facts = testpe::ReadPeFacts(Contents(path));
         EXPECT_TRUE(facts) << path << " is no PE file";
         if (!facts)
             return {};
@@ -119,12 +123,6 @@ uint32_t Crc32(const std::string& bytes)
             crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
     }
     return ~crc;
-}
-
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // What a user receives holds no symbols or debug information; each file names
