@@ -2,6 +2,8 @@
 
 #include "platform/vcl/Forms.h"
 
+#include <algorithm>
+
 TControl::TControl(TControl* parent, std::string name, int left, int top, int width, int height)
     : parent_(parent), name_(std::move(name)), left_(left), top_(top), width_(width), height_(height)
 {
@@ -75,6 +77,16 @@ void TRadioGroup::SetItemIndex(int index)
 {
     itemIndex_ = index >= 0 && index < static_cast<int>(Items.size()) ? index : -1;
     Changed();
+}
+
+TRect TRadioGroup::ItemBounds(int index) const
+{
+    const int count = std::max<int>(1, static_cast<int>(Items.size()));
+    const int captionHeight = -Font().Height + 2;
+    const int inside = Height() - captionHeight - 5;
+    const int itemHeight = inside / count;
+    const int topMargin = captionHeight + 1 + (inside % count) / 2;
+    return {8, topMargin + index * itemHeight, Width() - 16, itemHeight};
 }
 
 void TMemo::SetText(const std::string& text)

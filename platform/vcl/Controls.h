@@ -8,6 +8,37 @@
 #include <vector>
 
 class TForm;
+class TLabel;
+class TLMDBackPanel;
+class TLMDMMButton;
+class TRadioGroup;
+class TMemo;
+class TLMDBrowseEdit;
+class TCGauge;
+class TLMDLImage;
+
+// What a view does with each kind of control. Views make and read controls
+// through it, one function a kind, so that a new kind does not compile until
+// every view handles it.
+class ControlVisitor {
+public:
+    virtual void Visit(TLabel& label) = 0;
+    virtual void Visit(TLMDBackPanel& panel) = 0;
+    virtual void Visit(TLMDMMButton& button) = 0;
+    virtual void Visit(TRadioGroup& group) = 0;
+    virtual void Visit(TMemo& memo) = 0;
+    virtual void Visit(TLMDBrowseEdit& edit) = 0;
+    virtual void Visit(TCGauge& gauge) = 0;
+    virtual void Visit(TLMDLImage& image) = 0;
+
+protected:
+    ~ControlVisitor() = default;
+};
+
+// A rectangle of the window, in the form's pixels.
+struct TRect {
+    int Left, Top, Width, Height;
+};
 
 // A control of the window: a plain model object whose property changes are
 // passed to the window's view, which draws them (or, headless, records them).
@@ -22,6 +53,8 @@ public:
     TControl* Parent() const { return parent_; }
     const std::vector<TControl*>& Controls() const { return children_; }
     TForm* Form();
+    // Calls the visitor's function for this control's kind.
+    virtual void Accept(ControlVisitor& visitor) = 0;
 
     int Left() const { return left_; }
     int Top() const { return top_; }
@@ -67,6 +100,7 @@ private:
 class TLabel : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     bool Transparent = true;
     bool AutoSize = true;
     TAlignment Alignment = TAlignment::LeftJustify;
@@ -76,6 +110,7 @@ public:
 class TLMDBackPanel : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     TBevel BevelOuter = TBevel::None;
     int Picture = -1;  // index into the form's picture list, -1 for none
 };
@@ -85,6 +120,7 @@ public:
 class TLMDMMButton : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     int FacePicture = 1;
     int DownPicture = 2;
     bool Default = false;
@@ -94,9 +130,13 @@ public:
 class TRadioGroup : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     std::vector<std::string> Items;
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);
+    // Where an item's radio button lies, from the group's top left corner:
+    // the items share the inside evenly, below the caption's line.
+    TRect ItemBounds(int index) const;
 
 private:
     int itemIndex_ = -1;
@@ -105,6 +145,7 @@ private:
 class TMemo : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     bool ReadOnly = false;
     bool VerticalScrollBar = false;
     bool Border = true;
@@ -119,6 +160,7 @@ private:
 class TLMDBrowseEdit : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);
 
@@ -131,6 +173,7 @@ private:
 class TCGauge : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     TColor ForeColor = clBlack;
     TColor BackColor = clWhite;
     int MinValue() const { return min_; }
@@ -151,6 +194,7 @@ private:
 class TLMDLImage : public TControl {
 public:
     using TControl::TControl;
+    void Accept(ControlVisitor& visitor) override { visitor.Visit(*this); }
     int Picture = -1;
     TBevel BevelOuter = TBevel::None;
     TColor ShadowColor = clBlack;

@@ -16,6 +16,10 @@ public:
     explicit TForm(TApplication& application, std::string name, int clientWidth, int clientHeight);
     ~TForm() override;
 
+    // The form is the window, which each view makes itself; it is never a
+    // control on another form.
+    void Accept(ControlVisitor&) override {}
+
     TApplication& Application() const { return application_; }
     sys::Services& Sys() const;
 

@@ -92,38 +92,54 @@ void FltkView::Build(TForm& form)
     window_->end();
 }
 
-// Creates the widget of a control and, below it, of its controls; places
-// are relative to the parent in the model and to the window in FLTK.
+// Makes the widget of one control at its place in the window and, for a
+// panel, the widgets of its controls on it.
+class FltkView::WidgetMaker : public ControlVisitor {
+public:
+    WidgetMaker(FltkView& view, TForm& form, int x, int y) : view_(view), form_(form), x_(x), y_(y) {}
+
+    ControlWidget* Made() const { return made_; }
+
+    void Visit(TLabel& label) override { made_ = new LabelWidget(label, x_, y_); }
+    void Visit(TLMDBackPanel& panel) override
+    {
+        auto* group = new PanelWidget(panel, x_, y_, view_.FormPicture(form_, panel.Picture));
+        for (TControl* child : panel.Controls())
+            view_.Add(*child, x_, y_);
+        group->end();
+        made_ = group;
+    }
+    void Visit(TLMDMMButton& button) override
+    {
+        made_ = new FaceButton(button, x_, y_, view_.FormPicture(form_, button.FacePicture),
+                               view_.FormPicture(form_, button.DownPicture));
+    }
+    void Visit(TRadioGroup& group) override { made_ = new RadioGroupWidget(group, x_, y_); }
+    void Visit(TMemo& memo) override { made_ = new MemoWidget(memo, x_, y_); }
+    void Visit(TLMDBrowseEdit& edit) override
+    {
+        made_ = new BrowseEditWidget(edit, x_, y_,
+                                     [this](const std::string& start) { return view_.BrowseForFolder(start); });
+    }
+    void Visit(TCGauge& gauge) override { made_ = new GaugeWidget(gauge, x_, y_); }
+    void Visit(TLMDLImage& image) override
+    {
+        made_ = new ImageWidget(image, x_, y_, view_.FormPicture(form_, image.Picture));
+    }
+
+private:
+    FltkView& view_;
+    TForm& form_;
+    const int x_, y_;
+    ControlWidget* made_ = nullptr;
+};
+
+// Places are relative to the parent in the model and to the window in FLTK.
 void FltkView::Add(TControl& control, int parentX, int parentY)
 {
-    const int x = parentX + control.Left(), y = parentY + control.Top();
-    TForm& form = *control.Form();
-    ControlWidget* widget = nullptr;
-    if (auto* panel = dynamic_cast<TLMDBackPanel*>(&control)) {
-        auto* group = new PanelWidget(*panel, x, y, FormPicture(form, panel->Picture));
-        for (TControl* child : control.Controls())
-            Add(*child, x, y);
-        group->end();
-        widget = group;
-    } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
-        widget = new LabelWidget(*label, x, y);
-    } else if (auto* button = dynamic_cast<TLMDMMButton*>(&control)) {
-        widget = new FaceButton(*button, x, y, FormPicture(form, button->FacePicture),
-                                FormPicture(form, button->DownPicture));
-    } else if (auto* group = dynamic_cast<TRadioGroup*>(&control)) {
-        widget = new RadioGroupWidget(*group, x, y);
-    } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
-        widget = new MemoWidget(*memo, x, y);
-    } else if (auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control)) {
-        widget = new BrowseEditWidget(*edit, x, y,
-                                      [this](const std::string& start) { return BrowseForFolder(start); });
-    } else if (auto* gauge = dynamic_cast<TCGauge*>(&control)) {
-        widget = new GaugeWidget(*gauge, x, y);
-    } else if (auto* image = dynamic_cast<TLMDLImage*>(&control)) {
-        widget = new ImageWidget(*image, x, y, FormPicture(form, image->Picture));
-    }
-    if (widget == nullptr)
-        return;
+    WidgetMaker maker(*this, *control.Form(), parentX + control.Left(), parentY + control.Top());
+    control.Accept(maker);
+    ControlWidget* widget = maker.Made();
     if (!control.Visible())
         widget->Widget().hide();
     widgets_[&control] = widget;
@@ -152,7 +168,7 @@ void FltkView::Changed(TControl& control)
     // Labels are transparent: what lies below them must be drawn again too.
     window_->redraw();
     // The install moves the gauge without returning to the loop: draw now.
-    if (dynamic_cast<TCGauge*>(&control) != nullptr && window_->shown())
+    if (found->second->DrawnAtOnce() && window_->shown())
         Fl::flush();
 }
 

@@ -40,6 +40,7 @@ public:
     void Run(TForm& form) override;
 
 private:
+    class WidgetMaker;
     void Build(TForm& form);
     void Add(TControl& control, int parentX, int parentY);
     const Fl_RGB_Image* FormPicture(const TForm& form, int index);

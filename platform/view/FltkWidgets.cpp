@@ -151,17 +151,12 @@ void FaceButton::draw()
     fl_draw(Utf8(button_.Caption()).c_str(), x() + shift, y() + shift, w(), h(), FL_ALIGN_CENTER, nullptr, 0);
 }
 
-namespace {
-constexpr int kGroupTopMargin = 16;  // the caption's line above the items
-}
-
 RadioGroupWidget::RadioGroupWidget(TRadioGroup& group, int x, int y)
     : Fl_Group(x, y, group.Width(), group.Height()), group_(group)
 {
-    const int count = static_cast<int>(group.Items.size());
-    const int itemHeight = count > 0 ? (h() - kGroupTopMargin - 4) / count : 0;
-    for (int i = 0; i < count; ++i) {
-        auto* item = new Fl_Round_Button(x + 8, y + kGroupTopMargin + i * itemHeight, w() - 16, itemHeight);
+    for (int i = 0; i < static_cast<int>(group.Items.size()); ++i) {
+        const TRect place = group.ItemBounds(i);
+        auto* item = new Fl_Round_Button(x + place.Left, y + place.Top, place.Width, place.Height);
         item->copy_label(Utf8(group.Items[static_cast<size_t>(i)]).c_str());
         item->type(FL_RADIO_BUTTON);
         item->labelfont(FlFont(group.Font()));

@@ -37,6 +37,8 @@ public:
     virtual ~ControlWidget() = default;
     virtual Fl_Widget& Widget() = 0;
     virtual void Sync() {}
+    // Drawn as soon as its control changes, not when the loop next runs.
+    virtual bool DrawnAtOnce() const { return false; }
 };
 
 class LabelWidget : public Fl_Widget, public ControlWidget {
@@ -124,6 +126,8 @@ class GaugeWidget : public Fl_Widget, public ControlWidget {
 public:
     GaugeWidget(TCGauge& gauge, int x, int y);
     Fl_Widget& Widget() override { return *this; }
+    // The install moves it inside a click, without returning to the loop.
+    bool DrawnAtOnce() const override { return true; }
     void draw() override;
 
 private:

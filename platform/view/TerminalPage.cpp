@@ -32,42 +32,20 @@ void Wrap(const std::string& paragraph, std::vector<std::string>& lines)
     lines.push_back(line);  // an empty paragraph stays an empty line
 }
 
-class Collector {
+class Collector : private ControlVisitor {
 public:
     explicit Collector(const std::function<std::string(const std::string&)>& toTerminal) : toTerminal_(toTerminal) {}
 
-    void Add(const TControl& control, int parentX, int parentY)
+    void Add(TControl& control, int parentX, int parentY)
     {
         if (!control.Visible())
             return;
         const int x = parentX + control.Left(), y = parentY + control.Top();
-        int left = x;
-        std::vector<std::string> lines;
-        bool memo = false;
-        if (const auto* edit = dynamic_cast<const TLMDBrowseEdit*>(&control)) {
-            lines.push_back(control.Name() + ": [" + toTerminal_(edit->Text()) + "]");
-        } else if (const auto* group = dynamic_cast<const TRadioGroup*>(&control)) {
-            for (size_t i = 0; i < group->Items.size(); ++i)
-                lines.push_back(std::string("(") + (static_cast<int>(i) == group->ItemIndex() ? '*' : ' ') + ") " +
-                                toTerminal_(group->Items[i]));
-        } else if (const auto* gauge = dynamic_cast<const TCGauge*>(&control)) {
-            lines.push_back(std::to_string(gauge->PercentDone()) + "%");
-        } else if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
-            lines.push_back(toTerminal_(control.Caption()));
-            if (!label->AutoSize && label->Alignment == TAlignment::Center)  // centred in its box
-                left = x + (control.Width() - static_cast<int>(lines.back().size()) * kPixelsPerColumn) / 2;
-        } else if (dynamic_cast<const TLMDLImage*>(&control) != nullptr && !control.Hint.empty()) {
-            lines.push_back("[" + toTerminal_(control.Hint) + "]");
-        } else if (const auto* text = dynamic_cast<const TMemo*>(&control)) {
-            std::istringstream paragraphs(toTerminal_(text->Text()));
-            std::string paragraph;
-            while (std::getline(paragraphs, paragraph))
-                Wrap(paragraph.substr(0, paragraph.find_last_not_of('\r') + 1), lines);
-            memo = true;
-        }
-        if (!lines.empty())
-            blocks_.push_back({y, left, std::move(lines), memo});
-        for (const TControl* child : control.Controls())
+        block_ = {y, x, {}};
+        control.Accept(*this);
+        if (!block_.lines.empty())
+            blocks_.push_back(std::move(block_));
+        for (TControl* child : control.Controls())
             Add(*child, x, y);
     }
 
@@ -111,16 +89,50 @@ public:
     }
 
 private:
+    void Visit(TLabel& label) override
+    {
+        block_.lines.push_back(toTerminal_(label.Caption()));
+        if (!label.AutoSize && label.Alignment == TAlignment::Center)  // centred in its box
+            block_.left += (label.Width() - static_cast<int>(block_.lines.back().size()) * kPixelsPerColumn) / 2;
+    }
+    void Visit(TLMDBackPanel&) override {}  // shows only what is on it
+    void Visit(TLMDMMButton&) override {}   // the buttons go with the commands, below the page
+    void Visit(TRadioGroup& group) override
+    {
+        for (size_t i = 0; i < group.Items.size(); ++i)
+            block_.lines.push_back(std::string("(") + (static_cast<int>(i) == group.ItemIndex() ? '*' : ' ') + ") " +
+                                   toTerminal_(group.Items[i]));
+    }
+    void Visit(TMemo& memo) override
+    {
+        std::istringstream paragraphs(toTerminal_(memo.Text()));
+        std::string paragraph;
+        while (std::getline(paragraphs, paragraph))
+            Wrap(paragraph.substr(0, paragraph.find_last_not_of('\r') + 1), block_.lines);
+        block_.memo = true;
+    }
+    void Visit(TLMDBrowseEdit& edit) override
+    {
+        block_.lines.push_back(edit.Name() + ": [" + toTerminal_(edit.Text()) + "]");
+    }
+    void Visit(TCGauge& gauge) override { block_.lines.push_back(std::to_string(gauge.PercentDone()) + "%"); }
+    void Visit(TLMDLImage& image) override
+    {
+        if (!image.Hint.empty())
+            block_.lines.push_back("[" + toTerminal_(image.Hint) + "]");
+    }
+
     const std::function<std::string(const std::string&)>& toTerminal_;
+    Block block_;  // the control being visited
     std::vector<Block> blocks_;
 };
 
 }  // namespace
 
-std::vector<TerminalLine> LayOutPage(const TControl& page, const std::function<std::string(const std::string&)>& toTerminal)
+std::vector<TerminalLine> LayOutPage(TControl& page, const std::function<std::string(const std::string&)>& toTerminal)
 {
     Collector collector(toTerminal);
-    for (const TControl* control : page.Controls())
+    for (TControl* control : page.Controls())
         collector.Add(*control, 0, 0);
     return collector.Lines();
 }

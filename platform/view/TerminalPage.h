@@ -15,4 +15,4 @@ struct TerminalLine {
     bool fromMemo = false;  // a line of a long text, which is shown a screen at a time
 };
 
-std::vector<TerminalLine> LayOutPage(const TControl& page, const std::function<std::string(const std::string&)>& toTerminal);
+std::vector<TerminalLine> LayOutPage(TControl& page, const std::function<std::string(const std::string&)>& toTerminal);

@@ -253,22 +253,17 @@ void WinFaceButton::Command(HWND, int code)
 }
 
 // The group box with its radio buttons beside it on the same parent, so that
-// their clicks reach the view; the items share the inside evenly, below the
-// caption.
+// their clicks reach the view.
 void WinRadioGroup::MakeWindows(HWND parent)
 {
     const DWORD visible = VisibleStyle(model_);
     const int x = model_.Left(), y = model_.Top(), w = model_.Width(), h = model_.Height();
     HWND box = AddWindow("BUTTON", model_.Caption(), visible | BS_GROUPBOX, parent, x, y, w, h);
-    const int count = std::max<int>(1, static_cast<int>(model_.Items.size()));
-    const int textHeight = -model_.Font().Height + 2;
-    const int inside = h - textHeight - 5;
-    const int itemHeight = inside / count;
-    const int topMargin = textHeight + 1 + (inside % count) / 2;
     for (int i = 0; i < static_cast<int>(model_.Items.size()); ++i) {
-        DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-        AddWindow("BUTTON", model_.Items[static_cast<size_t>(i)], visible | BS_AUTORADIOBUTTON | first, parent, x + 8,
-                  y + topMargin + i * itemHeight, w - 16, itemHeight);
+        const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
+        const TRect place = model_.ItemBounds(i);
+        AddWindow("BUTTON", model_.Items[static_cast<size_t>(i)], visible | BS_AUTORADIOBUTTON | first, parent,
+                  x + place.Left, y + place.Top, place.Width, place.Height);
     }
     SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (HWND window : Windows())

@@ -21,6 +21,33 @@ bool IsPushButton(HWND window)
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
+// The window's object of each kind of control.
+class ControlMaker : public ControlVisitor {
+public:
+    ControlMaker(WindowMaker& windows, GdiCache& gdi) : windows_(windows), gdi_(gdi) {}
+    std::unique_ptr<WinControl> Made() { return std::move(made_); }
+
+    void Visit(TLabel& label) override { Make<WinLabel>(label); }
+    void Visit(TLMDBackPanel& panel) override { Make<WinPanel>(panel); }
+    void Visit(TLMDMMButton& button) override { Make<WinFaceButton>(button); }
+    void Visit(TRadioGroup& group) override { Make<WinRadioGroup>(group); }
+    void Visit(TMemo& memo) override { Make<WinMemo>(memo); }
+    void Visit(TLMDBrowseEdit& edit) override { Make<WinBrowseEdit>(edit); }
+    void Visit(TCGauge& gauge) override { Make<WinGauge>(gauge); }
+    void Visit(TLMDLImage& image) override { Make<WinImage>(image); }
+
+private:
+    template <class Window, class Model>
+    void Make(Model& model)
+    {
+        made_ = std::make_unique<Window>(model, windows_, gdi_);
+    }
+
+    WindowMaker& windows_;
+    GdiCache& gdi_;
+    std::unique_ptr<WinControl> made_;
+};
+
 }  // namespace
 
 WinView::WinView(HINSTANCE instance) : instance_(instance), gdi_(instance)
@@ -62,7 +89,7 @@ void WinView::Run(TForm& form)
     PlaceWindow((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2,
                 (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
     // The form's window fills itself with the form's colour.
-    controls_.push_back(MakeControl(form));
+    controls_.push_back(std::make_unique<WinControl>(form, static_cast<WindowMaker&>(*this), gdi_));
     owners_[main_] = controls_.back().get();
     for (TControl* child : form.Controls())
         Create(*child, main_);
@@ -142,24 +169,9 @@ void WinView::Create(TControl& control, HWND parent)
 
 std::unique_ptr<WinControl> WinView::MakeControl(TControl& control)
 {
-    WindowMaker& maker = *this;
-    if (auto* label = dynamic_cast<TLabel*>(&control))
-        return std::make_unique<WinLabel>(*label, maker, gdi_);
-    if (auto* panel = dynamic_cast<TLMDBackPanel*>(&control))
-        return std::make_unique<WinPanel>(*panel, maker, gdi_);
-    if (auto* image = dynamic_cast<TLMDLImage*>(&control))
-        return std::make_unique<WinImage>(*image, maker, gdi_);
-    if (auto* gauge = dynamic_cast<TCGauge*>(&control))
-        return std::make_unique<WinGauge>(*gauge, maker, gdi_);
-    if (auto* button = dynamic_cast<TLMDMMButton*>(&control))
-        return std::make_unique<WinFaceButton>(*button, maker, gdi_);
-    if (auto* group = dynamic_cast<TRadioGroup*>(&control))
-        return std::make_unique<WinRadioGroup>(*group, maker, gdi_);
-    if (auto* memo = dynamic_cast<TMemo*>(&control))
-        return std::make_unique<WinMemo>(*memo, maker, gdi_);
-    if (auto* edit = dynamic_cast<TLMDBrowseEdit*>(&control))
-        return std::make_unique<WinBrowseEdit>(*edit, maker, gdi_);
-    return std::make_unique<WinControl>(control, maker, gdi_);
+    ControlMaker maker(*this, gdi_);
+    control.Accept(maker);
+    return maker.Made();
 }
 
 // Self-painted windows tell WindowProc which view handles their messages.
