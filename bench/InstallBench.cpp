@@ -19,7 +19,7 @@
 //
 //   wine build/windows-x64/bench/install_bench.exe 10 200 1000
 #include "bench/SetupRun.h"
-#include "platform/sys/BufferedFileStream.h"
+#include "platform/util/BufferedFileStream.h"
 #include "support/Distribution.h"
 #include "tools/Archive.h"
 #include "tools/Container.h"
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
                 FlushToDisk(file.path());
         const auto decryptStart = Clock::now();
         for (const ManifestEntry& entry : entries) {
-            sys::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
+            util::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
             CryptoPP::FileSource(container, true,
                                  new CryptoPP::LegacyDecryptorWithMAC(secrets.containerPassphrase.c_str(),
                                                                       new CryptoPP::Redirector(CryptoPP::TheBitBucket())));

@@ -5,7 +5,7 @@
 
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
-#include "install/ContainerFormat.h"
+#include "container/ContainerFormat.h"
 #include "install/ContainerPipeline.h"
 #include "install/InstallJournal.h"
 #include "install/Registration.h"

@@ -16,3 +16,7 @@ class UnpackingTurn;
 // temporary file's end. The temporary file goes however this ends.
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
                           UnpackingTurn* turn = nullptr);
+
+// Describes a failure of the file system in fileProblem, when given; returns
+// false, the unpacking's result.
+bool FileProblem(std::string* fileProblem, const std::string& text);

@@ -3,8 +3,8 @@
 #include "install/Registration.h"
 #include "shell/Unit1.h"
 
+#include "platform/sys/System.h"
 #include "platform/vcl/Registry.h"
-#include "platform/sys/HostRegistry.h"
 
 #include <optional>
 #include <vector>
@@ -55,7 +55,7 @@ void TForm1::RegisterPlugins(bool Register)
         auto library = Sys().libraries->Load(DPath->Text() + "\\plugin\\" + plugin);
         if (!library)
             return;  // a missing first plug-in ends it: the second is not tried
-        if (auto entry = reinterpret_cast<SelfRegistrationFunction>(library->Entry(entryPoint)))
+        if (auto entry = reinterpret_cast<sys::SelfRegistrationFunction>(library->Entry(entryPoint)))
             entry();
     }
 }

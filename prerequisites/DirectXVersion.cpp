@@ -2,7 +2,7 @@
 // else from the file versions of DirectX libraries in the system folder.
 #include "prerequisites/DirectXVersion.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "shell/Unit1.h"
 
 #include <cstdio>
@@ -70,7 +70,7 @@ int32_t TForm1::DetectDirectXVersion(uint32_t* version, char* text, int size)
     if (QueryDxDiagVersion(&major, &minor, &letter) < 0 && ProbeLibraryVersions(&major, &minor, &letter) < 0)
         return kResultFail;
 
-    letter = sys::AsciiLower(letter);
+    letter = util::AsciiLower(letter);
     const uint32_t letterValue = letter >= 'a' && letter <= 'z' ? static_cast<uint32_t>(letter - 'a' + 1) : 0;
     Put(version, (((major << 8) + minor) << 8) + letterValue);
     if (text != nullptr && size > 0) {

@@ -3,6 +3,7 @@
 #include "shell/Unit1.h"
 
 #include "cipher/ttmp.h"
+#include "platform/vcl/FindFiles.h"
 #include "platform/vcl/SysUtils.h"
 
 TForm1* Form1 = nullptr;
@@ -43,7 +44,7 @@ void TForm1::FormShow()
 void TForm1::FormClose()
 {
     // The self-removal script must outlive the program; it removes itself.
-    sys::DeletePlainFiles(*Sys().files, WorkFolder, SelfRemovalScriptPath);
+    DeletePlainFiles(*Sys().files, WorkFolder, SelfRemovalScriptPath);
     Sys().files->RemoveDir(WorkFolder);
 }
 

@@ -1,6 +1,6 @@
 #include "tools/Container.h"
 
-#include "install/ContainerFormat.h"
+#include "container/ContainerFormat.h"
 #include "tools/Bytes.h"
 #include "tools/LegacyEncryptor.h"
 

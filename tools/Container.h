@@ -28,7 +28,7 @@ int ParseTargetKind(std::string_view text);
 std::string FileMd5Hex(const std::filesystem::path& file, std::uint64_t& size, SaltHash* salt = nullptr);
 
 // Makes one payload container from a product file: its plain header (with
-// the MD5 as 32 hex digits, see install/ContainerFormat.h), then the content,
+// the MD5 as 32 hex digits, see container/ContainerFormat.h), then the content,
 // enciphered raw (not hex) with the legacy DES-EDE2/SHA-1 scheme with MAC
 // under the container passphrase, with a salt derived from all of that, so
 // the same product, name, kind and passphrase always give the same bytes.

@@ -1,7 +1,7 @@
 #include "tools/ContainerReader.h"
 
-#include "install/ContainerFormat.h"
-#include "platform/sys/AsciiCase.h"
+#include "container/ContainerFormat.h"
+#include "platform/util/AsciiCase.h"
 #include "tools/Bytes.h"
 #include "tools/Container.h"
 
@@ -108,7 +108,7 @@ ContainerContent ContainerReader::Finish()
     if (content.storedDigest.size() != 32)
         throw ContainerError("the container's digest has " + std::to_string(content.storedDigest.size()) +
                              " characters instead of 32");
-    if (!sys::EqualsIgnoringCase(content.storedDigest, content.contentMd5))
+    if (!util::EqualsIgnoringCase(content.storedDigest, content.contentMd5))
         throw ContainerError("the content does not match its digest");
     return content;
 }

@@ -1,5 +1,6 @@
 #include "tools/Manifest.h"
 
+#include "platform/util/Trim.h"
 #include "tools/Container.h"
 
 #include <algorithm>
@@ -11,18 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // Splits off the first blank-separated word of s.
 std::string_view NextWord(std::string_view& s)
 {
-    s = Trim(s);
+    s = util::Trim(s);
     const auto end = std::min(s.find_first_of(" \t"), s.size());
     const std::string_view word = s.substr(0, end);
     s = s.substr(end);
@@ -35,7 +28,7 @@ ManifestEntry ParseLine(std::string_view line, const std::string& where, const f
     entry.baseName = std::string(NextWord(line));
     const std::string product(NextWord(line));
     const std::string_view kindText = NextWord(line);
-    entry.targetName = std::string(Trim(line));
+    entry.targetName = std::string(util::Trim(line));
     if (entry.targetName.empty())
         throw ManifestError(where + ": expected \"base  product-file  kind  target name\"");
 
@@ -61,7 +54,7 @@ std::vector<ManifestEntry> ReadManifest(const fs::path& manifest, const fs::path
     std::map<std::string, size_t> lineOfBase;
     std::string line;
     for (size_t number = 1; std::getline(in, line); ++number) {
-        const std::string_view text = Trim(line);
+        const std::string_view text = util::Trim(line);
         if (text.empty() || text.front() == '#')
             continue;
         const std::string where = manifest.string() + ":" + std::to_string(number);

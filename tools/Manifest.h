@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/ContainerFormat.h"
+#include "container/ContainerFormat.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,3 +1,4 @@
+#include "platform/util/Trim.h"
 #include "tools/Secrets.h"
 
 #include <array>
@@ -20,15 +21,6 @@ constexpr std::array<Key, 5> kKeys{{
 }};
 
 constexpr size_t kBuiltinPassphraseLength = 8;
-
-std::string_view Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 bool IsPrintableAscii(char c) { return c >= 0x20 && c <= 0x7e; }
 
@@ -59,14 +51,14 @@ Secrets ParseSecrets(std::string_view text, const std::string& origin)
         ++lineNumber;
         const std::string where = origin + ":" + std::to_string(lineNumber);
 
-        const std::string_view line = Trim(raw);
+        const std::string_view line = util::Trim(raw);
         if (line.empty() || line.front() == '#')
             continue;
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)
             Fail(where, "expected \"key = value\"");
-        const std::string_view name = Trim(line.substr(0, equals));
-        const std::string_view value = Trim(line.substr(equals + 1));
+        const std::string_view name = util::Trim(line.substr(0, equals));
+        const std::string_view value = util::Trim(line.substr(equals + 1));
 
         size_t index = 0;
         while (index < kKeys.size() && kKeys[index].name != name)

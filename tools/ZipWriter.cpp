@@ -1,6 +1,6 @@
 #include "tools/ZipWriter.h"
 
-#include "platform/sys/ReplaceByRename.h"
+#include "platform/util/ReplaceByRename.h"
 #include "platform/unzdll/WinZipAes.h"
 #include "tools/DerivedSalt.h"
 
@@ -364,7 +364,7 @@ void WriteZip(const fs::path& archive, const std::vector<ZipMemberFile>& members
     for (const PlannedMember& member : planned)
         work += 2 * member.size;
     std::exception_ptr failure;
-    const bool written = sys::ReplaceByRename(archive, [&](const fs::path& partial) {
+    const bool written = util::ReplaceByRename(archive, [&](const fs::path& partial) {
         try {
             ArchiveWriter writer(partial, password, encryption, memberTime, progress, work);
             for (const PlannedMember& member : planned)

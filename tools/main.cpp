@@ -1,6 +1,6 @@
 // orlpack: the packaging tool that enciphers the setup program's hidden texts
 // and builds the password-protected install archive from the product files.
-#include "platform/sys/ReplaceByRename.h"
+#include "platform/util/ReplaceByRename.h"
 #include "tools/Archive.h"
 #include "tools/Checksums.h"
 #include "tools/CommandLine.h"
@@ -84,7 +84,7 @@ int Encipher(const Arguments& args)
 // Writes a whole file; a failed run leaves no half file.
 void WriteReplacing(const fs::path& output, const std::string& text)
 {
-    const bool written = sys::ReplaceByRename(output, [&text](const fs::path& partial) {
+    const bool written = util::ReplaceByRename(output, [&text](const fs::path& partial) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();

@@ -1,6 +1,7 @@
 // The uninstall sequence: everything the install made, from fixed lists.
 #include "shell/Unit1.h"
 
+#include "platform/vcl/FindFiles.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -72,7 +73,7 @@ void TForm1::UninstallProduct()
     }
     files.RemoveDir(installed);
 
-    sys::DeletePlainFiles(files, StartMenuFolder);
+    DeletePlainFiles(files, StartMenuFolder);
     files.RemoveDir(StartMenuFolder);
 
     StartSelfRemoval();

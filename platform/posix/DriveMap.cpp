@@ -1,6 +1,6 @@
 #include "platform/posix/DriveMap.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/winformats/Cp1252.h"
 
 #include <cstdlib>
@@ -48,7 +48,7 @@ std::string MatchCase(const fs::path& folder, const std::string& name)
         return name;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (EqualsIgnoringCase(candidate, name))
+        if (util::EqualsIgnoringCase(candidate, name))
             return candidate;
     }
     return name;
@@ -73,7 +73,7 @@ std::optional<fs::path> DriveMap::ToHost(const std::string& windowsPath) const
     }
 
     fs::path base;
-    const char drive = AsciiLower(path[0]);
+    const char drive = util::AsciiLower(path[0]);
     if (drive == 'c')
         base = DriveC();
     else if (drive == 'z')

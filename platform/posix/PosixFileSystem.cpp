@@ -1,7 +1,8 @@
 #include "platform/posix/PosixFileSystem.h"
 
-#include "platform/sys/BufferedFileStream.h"
-#include "platform/sys/ReplaceByRename.h"
+#include "platform/util/BufferedFileStream.h"
+#include "platform/util/ReplaceByRename.h"
+#include "platform/util/Wildcard.h"
 #include "platform/winformats/Cp1252.h"
 
 #include <fstream>
@@ -144,7 +145,7 @@ bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
     if (fs::exists(*target, ec) && (fs::equivalent(*source, *target, ec) || IsReadOnly(*target)))
         return false;
     // A failed copy leaves the old file.
-    return ReplaceByRename(*target, [&](const fs::path& partial) {
+    return util::ReplaceByRename(*target, [&](const fs::path& partial) {
         if (!fs::copy_file(*source, partial, fs::copy_options::overwrite_existing, ec))
             return false;
         fs::last_write_time(partial, fs::last_write_time(*source, ec), ec);
@@ -178,7 +179,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = winformats::Utf8ToAnsi(it->path().filename().string());
-        if (!MatchesWildcard(name, mask))
+        if (!util::MatchesWildcard(name, mask))
             continue;
         FoundFile entry;
         entry.name = name;
@@ -196,7 +197,7 @@ std::unique_ptr<std::istream> PosixFileSystem::OpenRead(const std::string& path)
     std::error_code ec;
     if (!host || !fs::is_regular_file(*host, ec))
         return nullptr;
-    auto stream = std::make_unique<BufferedFileStream<std::ifstream>>(*host, std::ios::binary);
+    auto stream = std::make_unique<util::BufferedFileStream<std::ifstream>>(*host, std::ios::binary);
     if (!*stream)
         return nullptr;
     return stream;
@@ -208,7 +209,7 @@ std::unique_ptr<std::ostream> PosixFileSystem::OpenWrite(const std::string& path
     std::error_code ec;
     if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
         return nullptr;
-    auto stream = std::make_unique<BufferedFileStream<std::ofstream>>(*host, std::ios::binary | std::ios::trunc);
+    auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(*host, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
     return stream;
@@ -220,7 +221,7 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, const std::stri
     std::error_code ec;
     if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
         return false;
-    return ReplaceByRename(*host, [&bytes](const fs::path& partial) {
+    return util::ReplaceByRename(*host, [&bytes](const fs::path& partial) {
         FILE* file = std::fopen(partial.c_str(), "wb");
         if (file == nullptr)
             return false;

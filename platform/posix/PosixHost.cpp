@@ -2,7 +2,7 @@
 // the window drawn with FLTK when there is a display to show it on. Without
 // one, or with ORLISTO_VIEW=terminal, the wizard runs in the terminal.
 #include "platform/HostPlatform.h"
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/winformats/Cp1252.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/view/Artwork.h"
@@ -51,7 +51,7 @@ bool TerminalSpeaksUtf8()
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0')
             continue;
-        const std::string locale = sys::AsciiLower(value);
+        const std::string locale = util::AsciiLower(value);
         return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
     }
     return false;

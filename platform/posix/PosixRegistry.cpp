@@ -1,7 +1,7 @@
 #include "platform/posix/PosixRegistry.h"
 
-#include "platform/sys/AsciiCase.h"
-#include "platform/sys/HostRegistry.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/posix/HostRegistry.h"
 #include "platform/winformats/RegistryStore.h"
 
 #include <array>
@@ -40,7 +40,7 @@ std::optional<std::pair<RootKey, std::string>> SplitFullKey(const std::string& f
     const size_t cut = fullKey.find('\\');
     const std::string head = fullKey.substr(0, cut);
     for (const auto& [name, root] : roots)
-        if (EqualsIgnoringCase(head, name))
+        if (util::EqualsIgnoringCase(head, name))
             return std::pair(root, cut == std::string::npos ? std::string() : fullKey.substr(cut + 1));
     return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/winformats/Cp1252.h"
 #include "platform/winformats/Cp437.h"
-#include "platform/winformats/ScriptRunner.h"
+#include "platform/posix/ScriptRunner.h"
 #include "platform/winformats/ShellLinkFile.h"
 
 #include <spawn.h>
@@ -152,7 +152,7 @@ bool PosixShell::Open(const std::string& file, int, const std::string& workingFo
 {
     if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
         return Spawn({"xdg-open", file});
-    if (file.size() > 4 && EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
+    if (file.size() > 4 && util::EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
         return StartScript(interpreter_, drives_, file, workingFolder);
     return false;
 }
@@ -177,7 +177,7 @@ void CarryOutScriptIfAsked()
     if (hostFolder && chdir(hostFolder->c_str()) != 0)
         _exit(1);
     PosixFileSystem files(drives);
-    winformats::RunScript(files, script, folder,
+    RunScript(files, script, folder,
                           [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     _exit(0);
 }

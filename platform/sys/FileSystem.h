@@ -71,22 +71,4 @@ public:
     }
 };
 
-// The class library's file search with an attribute mask: normal files always
-// match; hidden, system, volume and directory entries only when their bit is
-// in the mask. Returns the matching entries' plain names.
-std::vector<FoundFile> FindFiles(FileSystem& fs, const std::string& pattern, uint32_t mask);
-
-// The mask that finds a folder's plain files: normal, read-only, hidden and
-// archive files; neither subfolders nor system files.
-inline constexpr uint32_t kPlainFiles = kAttrReadOnly | kAttrHidden | kAttrArchive;
-
-// Empties a folder (its path ends in a backslash) of its plain files, each
-// one's attributes cleared before it is deleted. The file whose full path is
-// keep stays.
-void DeletePlainFiles(FileSystem& fs, const std::string& folder, const std::string& keep = "");
-
-// Case-insensitive wildcard match of one name against a pattern with * and ?;
-// "*.*" matches every name, as on Windows.
-bool MatchesWildcard(const std::string& name, const std::string& pattern);
-
 }  // namespace sys

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,5 +56,11 @@ public:
     // Loads the library at a full path; null when it cannot be loaded.
     virtual std::unique_ptr<Library> Load(const std::string& path) = 0;
 };
+
+// A plug-in's self-registration entry points, "DllRegisterServer" and
+// "DllUnregisterServer", and their results.
+using SelfRegistrationFunction = std::int32_t (*)();
+inline constexpr std::int32_t kSelfRegOk = 0;                                          // S_OK
+inline constexpr std::int32_t kSelfRegClassError = static_cast<std::int32_t>(0x80040201u);  // SELFREG_E_CLASS
 
 }  // namespace sys

@@ -1,12 +1,16 @@
 #include "platform/vcl/IniText.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/util/Trim.h"
 
 #include <vector>
 
 namespace vcl {
 
 namespace {
+
+// What names and values are trimmed of: spaces and tabs.
+constexpr std::string_view kBlanks = " \t";
 
 constexpr size_t kMaxValue = 2047;
 
@@ -31,23 +35,15 @@ std::vector<Line> SplitLines(std::string_view text)
     return lines;
 }
 
-std::string_view Trim(std::string_view s)
-{
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") + 1 - first);
-}
-
 bool SameName(std::string_view a, std::string_view b)
 {
-    return sys::EqualsIgnoringCase(Trim(a), Trim(b));
+    return util::EqualsIgnoringCase(util::Trim(a, kBlanks), util::Trim(b, kBlanks));
 }
 
 // The name of a "[section]" line.
 std::optional<std::string_view> SectionName(std::string_view content)
 {
-    const std::string_view t = Trim(content);
+    const std::string_view t = util::Trim(content, kBlanks);
     const size_t close = t.rfind(']');
     if (t.empty() || t.front() != '[' || close == std::string_view::npos)
         return std::nullopt;
@@ -57,7 +53,7 @@ std::optional<std::string_view> SectionName(std::string_view content)
 // The offset of the '=' of a "key=value" line.
 std::optional<size_t> EntryEquals(std::string_view content)
 {
-    const std::string_view t = Trim(content);
+    const std::string_view t = util::Trim(content, kBlanks);
     const size_t equals = content.find('=');
     if (t.empty() || t.front() == ';' || t.front() == '[' || equals == std::string_view::npos)
         return std::nullopt;
@@ -97,7 +93,7 @@ std::string IniReadString(std::string_view text, std::string_view section, std::
         const auto equals = EntryEquals(line.content);
         if (!inSection || !equals || !SameName(line.content.substr(0, *equals), key))
             continue;
-        std::string_view value = Trim(line.content.substr(*equals + 1));
+        std::string_view value = util::Trim(line.content.substr(*equals + 1), kBlanks);
         if (value.size() >= 2 && value.front() == value.back() &&
             (value.front() == '"' || value.front() == '\''))
             value = value.substr(1, value.size() - 2);
@@ -132,7 +128,7 @@ std::optional<std::string> IniWriteString(std::string_view text, std::string_vie
             return std::string(text.substr(0, valueStart)) + std::string(value) +
                    std::string(text.substr(line.end));
         }
-        if (!Trim(line.content).empty()) {
+        if (!util::Trim(line.content, kBlanks).empty()) {
             insertAt = line.next;
             insertAfterEnding = line.next > line.end;
         }

@@ -2,6 +2,8 @@
 
 #include "platform/sys/FileSystem.h"
 #include "platform/unzdll/UnzDll.h"
+#include "platform/util/PlainName.h"
+#include "platform/util/Wildcard.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <cstdio>
@@ -51,22 +53,12 @@ int WriteStream(void* context, const void* data, uint64_t length)
 bool MatchesPattern(const std::string& name, const std::vector<std::string>& patterns)
 {
     for (const std::string& pattern : patterns)
-        if (sys::MatchesWildcard(name, pattern))
+        if (util::MatchesWildcard(name, pattern))
             return true;
     return false;
 }
 
 }  // namespace
-
-bool IsPlainMemberName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name.size() > 255)
-        return false;
-    for (const char c : name)
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    return true;
-}
 
 struct TZipBuilder::OpenArchive {
     std::unique_ptr<std::istream> stream;
@@ -168,7 +160,7 @@ void TZipBuilder::Extract()
         if (!MatchesPattern(name, FSpecArgs))
             continue;
         matched = true;
-        if (!IsPlainMemberName(name)) {
+        if (!util::IsPlainFileName(name)) {
             showError_("The archive member \"" + name + "\" has a name that is not a plain file name; it was not extracted.");
             continue;
         }

@@ -60,8 +60,3 @@ private:
     std::vector<std::string> members_;
     int extractedCount_ = 0;
 };
-
-// Whether an archive member's name is a plain file name that stays inside the
-// folder it is extracted to: no folder part, no drive, no "." or "..", no
-// control characters.
-bool IsPlainMemberName(const std::string& name);

@@ -1,6 +1,6 @@
 #include "platform/view/HeadlessView.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/vcl/Forms.h"
 #include "platform/view/TerminalPage.h"
 
@@ -39,7 +39,7 @@ T* FindFirst(TControl& control, const Test& test)
 int ItemByLetter(const TRadioGroup& group, char letter)
 {
     for (size_t i = 0; i < group.Items.size(); ++i)
-        if (!group.Items[i].empty() && sys::AsciiLower(group.Items[i][0]) == letter)
+        if (!group.Items[i].empty() && util::AsciiLower(group.Items[i][0]) == letter)
             return static_cast<int>(i);
     return -1;
 }
@@ -111,7 +111,7 @@ void HeadlessView::Run(TForm& form)
             letters += (letters.empty() ? "" : "/") + item.substr(0, 1);
             items += (items.empty() ? "" : "/") + item;
         }
-        prompt += ", " + sys::AsciiLower(letters) + " = " + toTerminal_(items);
+        prompt += ", " + util::AsciiLower(letters) + " = " + toTerminal_(items);
     }
     if (path != nullptr)
         prompt += ", d PATH = destination";

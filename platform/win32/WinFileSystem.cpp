@@ -1,6 +1,6 @@
 #include "platform/win32/WinFileSystem.h"
 
-#include "platform/sys/BufferedFileStream.h"
+#include "platform/util/BufferedFileStream.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -111,7 +111,7 @@ std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return nullptr;
-    auto stream = std::make_unique<BufferedFileStream<std::ifstream>>(path, std::ios::binary);
+    auto stream = std::make_unique<util::BufferedFileStream<std::ifstream>>(path, std::ios::binary);
     if (!*stream)
         return nullptr;
     return stream;
@@ -123,7 +123,7 @@ std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return nullptr;
-    auto stream = std::make_unique<BufferedFileStream<std::ofstream>>(path, std::ios::binary | std::ios::trunc);
+    auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(path, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
     return stream;

@@ -2,7 +2,7 @@
 // controls.
 #include "platform/HostPlatform.h"
 #include "platform/win32/WinPlatform.h"
-#include "platform/win32/WinView.h"
+#include "platform/view/win32/WinView.h"
 
 #include <windows.h>
 

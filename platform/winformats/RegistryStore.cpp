@@ -1,6 +1,7 @@
 #include "platform/winformats/RegistryStore.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/util/Trim.h"
 #include "platform/winformats/RegistryText.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ constexpr size_t kMaxDepth = 512;
 template <class Items> auto Named(Items& items, std::string_view name)
 {
     return std::find_if(items.begin(), items.end(),
-                        [&](const auto& item) { return EqualsIgnoringCase(item.name, name); });
+                        [&](const auto& item) { return util::EqualsIgnoringCase(item.name, name); });
 }
 
 // The names of a key path; nullopt when one is empty or the path too deep.
@@ -47,14 +48,6 @@ void AppendKey(std::string& out, const Key& key, const std::string& path, bool i
     }
     for (const Key& sub : key.subkeys)
         AppendKey(out, sub, path + "\\" + regtext::EscapeKeyName(sub.name), false);
-}
-
-std::string_view TrimLine(std::string_view line)
-{
-    const size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
 }
 
 }  // namespace
@@ -188,7 +181,7 @@ bool RegistryStore::LoadText(std::string_view text)
     std::optional<regtext::KeyLine> current;
     for (size_t pos = 0; pos < text.size();) {
         const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = TrimLine(text.substr(pos, end - pos));
+        const std::string_view line = util::Trim(text.substr(pos, end - pos));
         pos = end + 1;
         if (std::exchange(firstLine, false) && line == "REGEDIT4") {
             clean = true;

@@ -1,6 +1,6 @@
 #include "platform/winformats/RegistryText.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -204,7 +204,7 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line)
     const std::string_view inner = line.substr(1, line.size() - 2);
     const size_t slash = inner.find('\\');
     const auto root = std::find_if(kRootNames.begin(), kRootNames.end(), [&](std::string_view r) {
-        return EqualsIgnoringCase(r, inner.substr(0, slash));
+        return util::EqualsIgnoringCase(r, inner.substr(0, slash));
     });
     if (root == kRootNames.end())
         return std::nullopt;

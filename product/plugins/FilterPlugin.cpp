@@ -2,7 +2,7 @@
 // itself as a COM server does: HKEY_CLASSES_ROOT\CLSID\{its class} with a
 // friendly name, and InprocServer32 with its own path and "Both" threading.
 // PLUGIN_CLSID and PLUGIN_NAME come from the build.
-#include "platform/sys/HostRegistry.h"
+#include "platform/sys/System.h"
 #include "product/plugins/PluginRegistry.h"
 
 #ifdef _WIN32
@@ -24,10 +24,10 @@ PLUGIN_EXPORT std::int32_t PLUGIN_CALL DllRegisterServer()
     const bool done = !path.empty() && PluginRegistry::SetString(kClassKey, "", PLUGIN_NAME) &&
                       PluginRegistry::SetString(server, "", path) &&
                       PluginRegistry::SetString(server, "ThreadingModel", "Both");
-    return done ? kSelfRegOk : kSelfRegClassError;
+    return done ? sys::kSelfRegOk : sys::kSelfRegClassError;
 }
 
 PLUGIN_EXPORT std::int32_t PLUGIN_CALL DllUnregisterServer()
 {
-    return PluginRegistry::DeleteTree(kClassKey) ? kSelfRegOk : kSelfRegClassError;
+    return PluginRegistry::DeleteTree(kClassKey) ? sys::kSelfRegOk : sys::kSelfRegClassError;
 }

@@ -1,8 +1,8 @@
 // Registry access of a plug-in on Linux: through the functions the host
-// program exports (see platform/sys/HostRegistry.h).
+// program exports (see platform/posix/HostRegistry.h).
 #include "product/plugins/PluginRegistry.h"
 
-#include "platform/sys/HostRegistry.h"
+#include "platform/posix/HostRegistry.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "tools/Secrets.h"
 #include "tools/Texts.h"
 
@@ -43,7 +43,7 @@ std::string FlipDigit(std::string hex, size_t at)
 
 const Case kCases[] = {
     {"as the tool writes it", [](const std::string& hex) { return hex; }, kPlain},
-    {"lower-case digits", [](const std::string& hex) { return sys::AsciiLower(hex); }, kPlain},
+    {"lower-case digits", [](const std::string& hex) { return util::AsciiLower(hex); }, kPlain},
     {"blanks and line breaks between digits", Spread, kPlain},
     {"a last odd digit is dropped", [](const std::string& hex) { return hex + "7"; }, kPlain},
     {"padded with blanks to 1023 characters", [](const std::string& hex) { return hex + std::string(1023 - hex.size(), ' '); }, kPlain},

@@ -3,7 +3,7 @@
 #include "cipher/ttmp.h"
 #include "install/ContainerPipeline.h"
 #include "install/InstallJournal.h"
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST_F(Containers, TargetKindsChooseTheFolder)
 
 TEST_F(Containers, LowerCaseDigestAndEmptyContentAreAccepted)
 {
-    const std::string digest = sys::AsciiLower(Md5Hex("content"));
+    const std::string digest = util::AsciiLower(Md5Hex("content"));
     EXPECT_TRUE(Unpack(EncipherContainer(PlainContainer(0, "a.txt", digest, "content"), kPassphrase)));
     EXPECT_EQ(Read("a.txt"), "content");
 

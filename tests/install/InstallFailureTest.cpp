@@ -3,6 +3,8 @@
 #include "support/Forwarding.h"
 #include "support/Process.h"
 
+#include "platform/util/Wildcard.h"
+#include "platform/vcl/FindFiles.h"
 #include "platform/vcl/IniFiles.h"
 
 #include <chrono>
@@ -55,7 +57,7 @@ void ExpectNothingOfTheInstallLeft(Installer& run)
     EXPECT_FALSE(run.form->Btn1->Visible());
     EXPECT_FALSE(run.files.Exists(run.destination));
     EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
-    EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+    EXPECT_TRUE(FindFiles(run.files, run.form->WorkFolder + "*.cry", kPlainFiles).empty());
     for (const auto& [key, value] : InstallKeys(*run.world.services().registry))
         EXPECT_FALSE(value) << key;
 }
@@ -216,11 +218,11 @@ TEST(FailedInstall, TakesBackWhatItWroteAndNothingElse)
             std::string told;
             for (const std::string& text : run.world.MessageTexts())
                 told += (told.empty() ? "" : "|") + text;
-            EXPECT_TRUE(sys::MatchesWildcard(told, fault.told)) << told;
+            EXPECT_TRUE(util::MatchesWildcard(told, fault.told)) << told;
             EXPECT_EQ(run.form->PageNumber, 6);
             EXPECT_FALSE(run.form->Btn1->Visible());
             EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
-            EXPECT_TRUE(sys::FindFiles(run.files, run.form->WorkFolder + "*.cry", sys::kPlainFiles).empty());
+            EXPECT_TRUE(FindFiles(run.files, run.form->WorkFolder + "*.cry", kPlainFiles).empty());
             // Whatever is there was there before, as it was; a file of an
             // earlier install that this one replaced is gone.
             const auto destinationAfter = Tree(run.world, run.files, run.destination);
@@ -497,7 +499,7 @@ TEST(InstallComFailure, EachShortcutSaysWhyAndMakesNoLink)
                   std::vector<HeadlessView::Message>(5, {MessageKind::Plain, "Orlisto - setup", text}));
         EXPECT_EQ(shell.uninitialised, uninitialised);
         EXPECT_TRUE(run.files.DirectoryExists(run.form->StartMenuFolder));
-        EXPECT_TRUE(sys::FindFiles(run.files, run.form->StartMenuFolder + "*.*", sys::kPlainFiles).empty());
+        EXPECT_TRUE(FindFiles(run.files, run.form->StartMenuFolder + "*.*", kPlainFiles).empty());
         // The install itself completes.
         EXPECT_EQ(run.form->PageNumber, 7);
         EXPECT_NE(run.Read("orlisto.cfg").find("Install="), std::string::npos);

@@ -1,8 +1,9 @@
 #include "install/InstallFixture.h"
 #include "support/Forwarding.h"
 
-#include "platform/winformats/ShellLinkFile.h"
+#include "platform/vcl/FindFiles.h"
 #include "platform/vcl/IniFiles.h"
+#include "platform/winformats/ShellLinkFile.h"
 
 #include <chrono>
 #include <fstream>
@@ -53,7 +54,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
         EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
     for (const char* gone : {"xxx.tmp", "orlistot.exe", "orlisto_cfg.cfg", "orlisto_chm.chm"})
         EXPECT_FALSE(Exists(gone)) << gone;
-    EXPECT_TRUE(sys::FindFiles(files, form->WorkFolder + "*.*", sys::kPlainFiles).empty());
+    EXPECT_TRUE(FindFiles(files, form->WorkFolder + "*.*", kPlainFiles).empty());
 
     // The gauge went through every step, the copies after the containers.
     std::vector<int> steps(21);
@@ -111,7 +112,7 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
                           {"Release notes", "release.txt", ""},
                           {"Readme", "readme.txt", ""},
                           {"Uninstall", "setup.exe", "/u"}};
-    EXPECT_EQ(sys::FindFiles(files, form->StartMenuFolder + "*.*", sys::kPlainFiles).size(), std::size(links));
+    EXPECT_EQ(FindFiles(files, form->StartMenuFolder + "*.*", kPlainFiles).size(), std::size(links));
     for (const Link& link : links) {
         const auto data = sys::winformats::ReadShellLink(world.ReadFile(form->StartMenuFolder + link.name + ".LNK"));
         ASSERT_TRUE(data) << link.name;

@@ -1,6 +1,8 @@
 // The contract of the system ports, met by the POSIX stand-in and by the
 // real Win32 system alike: the same tests run natively and under Wine.
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/util/Wildcard.h"
+#include "platform/vcl/FindFiles.h"
 #include "support/Distribution.h"
 #include "support/PortWorld.h"
 #include "support/Process.h"
@@ -105,11 +107,11 @@ TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
     }
     ASSERT_TRUE(files.MakeDir(P("w\\sub")));
     std::set<std::string> found;
-    for (const auto& file : sys::FindFiles(files, P("w\\*.*"), sys::kPlainFiles))
+    for (const auto& file : FindFiles(files, P("w\\*.*"), kPlainFiles))
         found.insert(file.name);
     EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry", "h.cry", "noext"}));
     found.clear();
-    for (const auto& file : sys::FindFiles(files, P("w\\*.CRY"), 0))
+    for (const auto& file : FindFiles(files, P("w\\*.CRY"), 0))
         found.insert(file.name);
     EXPECT_EQ(found, (std::set<std::string>{"n.cry", "r.cry"}));
 }
@@ -173,7 +175,7 @@ TEST(Wildcard, MatchesAsWindowsDoes)
         {"a", "a?", false},          {"", "*", true},              {"abc", "a*c*", true},
     };
     for (const auto& [name, pattern, expected] : cases)
-        EXPECT_EQ(sys::MatchesWildcard(name, pattern), expected) << name << " ~ " << pattern;
+        EXPECT_EQ(util::MatchesWildcard(name, pattern), expected) << name << " ~ " << pattern;
 }
 
 TEST(AsciiCase, FoldsTheAsciiLettersOnly)
@@ -188,8 +190,8 @@ TEST(AsciiCase, FoldsTheAsciiLettersOnly)
         {"", "", true},
     };
     for (const auto& [a, b, expected] : cases)
-        EXPECT_EQ(sys::EqualsIgnoringCase(a, b), expected) << a << " = " << b;
-    EXPECT_EQ(sys::AsciiLower("C:\\Program Files\\\xC9T\xC9"), "c:\\program files\\\xC9t\xC9");
+        EXPECT_EQ(util::EqualsIgnoringCase(a, b), expected) << a << " = " << b;
+    EXPECT_EQ(util::AsciiLower("C:\\Program Files\\\xC9T\xC9"), "c:\\program files\\\xC9t\xC9");
 }
 
 struct RegistryPort : ::testing::Test {

@@ -2,7 +2,7 @@
 // setup program's scripts could tell the difference.
 #include "support/TestWorld.h"
 
-#include "platform/winformats/ScriptRunner.h"
+#include "platform/posix/ScriptRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST_P(BatchInterpreter, TakesTheScriptAsCmdDoes)
     world.WriteFile("C:\\T\\first", "1");
     world.WriteFile("C:\\T\\second", "2");
     world.WriteFile("C:\\T\\script.bat", GetParam().script);
-    sys::winformats::RunScript(files, "C:\\T\\script.bat", "C:\\T", [](int) {});
+    sys::posix::RunScript(files, "C:\\T\\script.bat", "C:\\T", [](int) {});
     EXPECT_EQ(files.Exists("C:\\T\\first"), GetParam().firstStays);
     EXPECT_EQ(files.Exists("C:\\T\\second"), GetParam().secondStays);
 }

@@ -1,7 +1,8 @@
 // The filter plug-ins register themselves through the registry functions of
 // the program that loads them. This test program is that host: it exports
 // OrlRegSetString and OrlRegDeleteTree over a small in-memory registry.
-#include "platform/sys/HostRegistry.h"
+#include "platform/posix/HostRegistry.h"
+#include "platform/sys/System.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ protected:
         hostFails = false;
         module = dlopen(GetParam().path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
-        registerServer = reinterpret_cast<SelfRegistrationFunction>(dlsym(module, "DllRegisterServer"));
-        unregisterServer = reinterpret_cast<SelfRegistrationFunction>(dlsym(module, "DllUnregisterServer"));
+        registerServer = reinterpret_cast<sys::SelfRegistrationFunction>(dlsym(module, "DllRegisterServer"));
+        unregisterServer = reinterpret_cast<sys::SelfRegistrationFunction>(dlsym(module, "DllUnregisterServer"));
         ASSERT_NE(registerServer, nullptr);
         ASSERT_NE(unregisterServer, nullptr);
     }
@@ -73,13 +74,13 @@ protected:
     }
 
     void* module = nullptr;
-    SelfRegistrationFunction registerServer = nullptr;
-    SelfRegistrationFunction unregisterServer = nullptr;
+    sys::SelfRegistrationFunction registerServer = nullptr;
+    sys::SelfRegistrationFunction unregisterServer = nullptr;
 };
 
 TEST_P(PluginRegistration, RegistersItsClassWithItsOwnPath)
 {
-    ASSERT_EQ(registerServer(), kSelfRegOk);
+    ASSERT_EQ(registerServer(), sys::kSelfRegOk);
     const std::string key = std::string("HKEY_CLASSES_ROOT\\CLSID\\") + GetParam().clsid;
     char ownPath[PATH_MAX];
     ASSERT_NE(realpath(GetParam().path, ownPath), nullptr);
@@ -90,15 +91,15 @@ TEST_P(PluginRegistration, RegistersItsClassWithItsOwnPath)
     };
     EXPECT_EQ(registry, expected);
 
-    ASSERT_EQ(unregisterServer(), kSelfRegOk);
+    ASSERT_EQ(unregisterServer(), sys::kSelfRegOk);
     EXPECT_EQ(deleted, key);
 }
 
 TEST_P(PluginRegistration, HostFailureGivesClassError)
 {
     hostFails = true;
-    EXPECT_EQ(registerServer(), kSelfRegClassError);
-    EXPECT_EQ(unregisterServer(), kSelfRegClassError);
+    EXPECT_EQ(registerServer(), sys::kSelfRegClassError);
+    EXPECT_EQ(unregisterServer(), sys::kSelfRegClassError);
 }
 
 INSTANTIATE_TEST_SUITE_P(FilterPlugins, PluginRegistration, ::testing::ValuesIn(kPlugins), [](const auto& test) {

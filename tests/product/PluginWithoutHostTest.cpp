@@ -1,5 +1,6 @@
 // A program that exports no registry functions: the plug-ins cannot register.
-#include "platform/sys/HostRegistry.h"
+
+#include "platform/sys/System.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@ TEST(PluginWithoutHost, RegistrationFailsWithClassError)
         void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << dlerror();
         for (const char* entry : {"DllRegisterServer", "DllUnregisterServer"}) {
-            const auto function = reinterpret_cast<SelfRegistrationFunction>(dlsym(module, entry));
+            const auto function = reinterpret_cast<sys::SelfRegistrationFunction>(dlsym(module, entry));
             ASSERT_NE(function, nullptr) << entry;
-            EXPECT_EQ(function(), kSelfRegClassError) << path << " " << entry;
+            EXPECT_EQ(function(), sys::kSelfRegClassError) << path << " " << entry;
         }
         dlclose(module);
     }

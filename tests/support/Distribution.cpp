@@ -1,6 +1,6 @@
 #include "support/Distribution.h"
 
-#include "install/ContainerFormat.h"
+#include "container/ContainerFormat.h"
 #include "support/ZipMaker.h"
 #include "tools/Container.h"
 

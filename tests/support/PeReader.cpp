@@ -1,6 +1,6 @@
 #include "support/PeReader.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 
 #include <algorithm>
 #include <string>
@@ -90,7 +90,7 @@ bool ReadImports(const Image& image, uint32_t rva, PeFacts& facts)
         const auto name = image.String(nameRva);
         if (!name)
             return false;
-        facts.imports.insert(sys::AsciiLower(*name));
+        facts.imports.insert(util::AsciiLower(*name));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "install/InstallFixture.h"
 
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/winformats/ScriptRunner.h"
+#include "platform/posix/ScriptRunner.h"
 #include "platform/vcl/IniFiles.h"
 #include "support/Forwarding.h"
 #include "support/Process.h"
@@ -253,7 +253,7 @@ TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
     files.SetAttributes("C:\\App\\setup.exe", sys::kAttrReadOnly);
     world.WriteFile("C:\\Work\\_uninsep.bat", SelfRemovalScript("C:\\App\\", "Work"));
     int pauses = 0;
-    sys::winformats::RunScript(files, "C:\\Work\\_uninsep.bat", "C:\\", [&pauses](int seconds) { pauses += seconds; });
+    sys::posix::RunScript(files, "C:\\Work\\_uninsep.bat", "C:\\", [&pauses](int seconds) { pauses += seconds; });
     EXPECT_EQ(pauses, 119 + 2);
     EXPECT_TRUE(files.Exists("C:\\App\\setup.exe"));
     EXPECT_FALSE(files.Exists("C:\\Work"));

@@ -4,7 +4,7 @@
 #include <ios>
 #include <memory>
 
-namespace sys {
+namespace util {
 
 // The buffer of a BufferedFileStream. A base listed before the stream, so
 // that it is made before the stream and freed only after the stream's own
@@ -29,4 +29,4 @@ public:
     }
 };
 
-}  // namespace sys
+}  // namespace util

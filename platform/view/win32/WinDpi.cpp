@@ -1,4 +1,4 @@
-#include "platform/win32/WinDpi.h"
+#include "platform/view/win32/WinDpi.h"
 
 namespace {
 

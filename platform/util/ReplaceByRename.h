@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace sys {
+namespace util {
 
 // Replaces (or creates) a host file so that it is never left half-written:
 // write puts the new contents into a hidden file beside the target (whose
@@ -13,4 +13,4 @@ namespace sys {
 bool ReplaceByRename(const std::filesystem::path& target,
                      const std::function<bool(const std::filesystem::path& partial)>& write);
 
-}  // namespace sys
+}  // namespace util

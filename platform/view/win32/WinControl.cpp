@@ -1,7 +1,7 @@
-#include "platform/win32/WinControl.h"
+#include "platform/view/win32/WinControl.h"
 
 #include "platform/vcl/Controls.h"
-#include "platform/win32/WinDpi.h"
+#include "platform/view/win32/WinDpi.h"
 
 std::string WindowText(HWND window)
 {

@@ -1,6 +1,6 @@
-#include "platform/win32/WinControls.h"
+#include "platform/view/win32/WinControls.h"
 
-#include "platform/win32/WinDialogs.h"
+#include "platform/view/win32/WinDialogs.h"
 
 #include <algorithm>
 

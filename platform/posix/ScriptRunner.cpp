@@ -1,6 +1,6 @@
-#include "platform/winformats/ScriptRunner.h"
+#include "platform/posix/ScriptRunner.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/winformats/Cp437.h"
 
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-namespace sys::winformats {
+namespace sys::posix {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Is(const std::string& word, const char* expected)
 {
-    return EqualsIgnoringCase(word, expected);
+    return util::EqualsIgnoringCase(word, expected);
 }
 
 // Splits off the first word, or the first quoted text without its quotes.
@@ -110,7 +110,7 @@ private:
             } else if (!rest.empty() && (std::isdigit(static_cast<unsigned char>(rest[0])) || rest[0] == '*')) {
                 i += 1;  // the script's arguments: none
             } else if (const size_t close = rest.find('%'); close != std::string::npos) {
-                const auto found = variables_.find(AsciiLower(rest.substr(0, close)));
+                const auto found = variables_.find(util::AsciiLower(rest.substr(0, close)));
                 out += found == variables_.end() ? "" : found->second;
                 i += close + 1;
             }
@@ -206,7 +206,7 @@ private:
             return;
         bool add = arithmetic && equals > 0 && rest[equals - 1] == '+';
         std::string name = rest.substr(0, add ? equals - 1 : equals);
-        name = AsciiLower(TakeWord(name));
+        name = util::AsciiLower(TakeWord(name));
         const std::string value = rest.substr(equals + 1);
         if (!arithmetic)
             variables_[name] = value;
@@ -258,7 +258,7 @@ void RunScript(FileSystem& files, const std::string& scriptPath, const std::stri
     std::ostringstream text;
     text << in->rdbuf();
     in.reset();
-    Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(OemToAnsi(text.str())));
+    Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(winformats::OemToAnsi(text.str())));
 }
 
-}  // namespace sys::winformats
+}  // namespace sys::posix

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
-#include "platform/win32/WinControl.h"
+#include "platform/view/win32/WinControl.h"
 
 // The kinds of controls in native windows. Panels, logos and the gauge paint
 // themselves; labels and the Next and Exit buttons are owner-drawn; the radio

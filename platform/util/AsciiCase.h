@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace util {
 
 // Windows compares the names it knows without regard to case (files, drives,
 // registry keys, script commands) by folding the ASCII letters only, whatever
@@ -28,4 +28,4 @@ inline bool EqualsIgnoringCase(std::string_view a, std::string_view b)
                       [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-}  // namespace sys
+}  // namespace util

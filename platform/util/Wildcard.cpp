@@ -1,8 +1,8 @@
-#include "platform/sys/FileSystem.h"
+#include "platform/util/Wildcard.h"
 
-#include "platform/sys/AsciiCase.h"
+#include "platform/util/AsciiCase.h"
 
-namespace sys {
+namespace util {
 
 namespace {
 
@@ -41,25 +41,4 @@ bool MatchesWildcard(const std::string& name, const std::string& pattern)
     return MatchFrom(name, 0, pattern, 0);
 }
 
-std::vector<FoundFile> FindFiles(FileSystem& fs, const std::string& pattern, uint32_t mask)
-{
-    const uint32_t excluded = ~mask & (kAttrHidden | kAttrSystem | kAttrVolume | kAttrDirectory);
-    std::vector<FoundFile> found;
-    for (FoundFile& entry : fs.List(pattern))
-        if ((entry.attributes & excluded) == 0)
-            found.push_back(std::move(entry));
-    return found;
-}
-
-void DeletePlainFiles(FileSystem& fs, const std::string& folder, const std::string& keep)
-{
-    for (const FoundFile& file : FindFiles(fs, folder + "*.*", kPlainFiles)) {
-        const std::string path = folder + file.name;
-        if (path == keep)
-            continue;
-        fs.SetAttributes(path, 0);
-        fs.Delete(path);
-    }
-}
-
-}  // namespace sys
+}  // namespace util

@@ -1,4 +1,4 @@
-#include "platform/win32/WinDialogs.h"
+#include "platform/view/win32/WinDialogs.h"
 
 #include <shlobj.h>
 

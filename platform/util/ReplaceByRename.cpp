@@ -1,6 +1,6 @@
-#include "platform/sys/ReplaceByRename.h"
+#include "platform/util/ReplaceByRename.h"
 
-namespace sys {
+namespace util {
 
 namespace fs = std::filesystem;
 
@@ -18,4 +18,4 @@ bool ReplaceByRename(const fs::path& target, const std::function<bool(const fs::
     return false;
 }
 
-}  // namespace sys
+}  // namespace util

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Graphics.h"
-#include "platform/win32/WinGdiCache.h"
+#include "platform/view/win32/WinGdiCache.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "platform/win32/WinView.h"
+#include "platform/view/win32/WinView.h"
 
 #include "platform/vcl/Forms.h"
-#include "platform/win32/WinControls.h"
-#include "platform/win32/WinDialogs.h"
-#include "platform/win32/WinDpi.h"
+#include "platform/view/win32/WinControls.h"
+#include "platform/view/win32/WinDialogs.h"
+#include "platform/view/win32/WinDpi.h"
 #include "platform/win32/resources/Resources.h"
 
 #include <cstring>

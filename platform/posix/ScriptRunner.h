@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace sys::winformats {
+namespace sys::posix {
 
 // A command interpreter for batch scripts over the file port, as far as the
 // setup program's scripts need it: labels, goto, set and set /a, if [not]
@@ -23,4 +23,4 @@ namespace sys::winformats {
 void RunScript(FileSystem& files, const std::string& scriptPath, const std::string& workingFolder,
                const std::function<void(int)>& pause);
 
-}  // namespace sys::winformats
+}  // namespace sys::posix

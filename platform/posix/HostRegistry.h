@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 // The registry of the host program that loads the product's plug-ins. On
 // Linux a plug-in's self-registration finds these two functions in the host
 // at run time (dlsym with RTLD_DEFAULT), so the host must export them (link
@@ -21,9 +19,3 @@ using OrlRegSetStringFunction = int (*)(const char* keyPath, const char* valueNa
 using OrlRegDeleteTreeFunction = int (*)(const char* keyPath);
 inline constexpr char kOrlRegSetStringName[] = "OrlRegSetString";
 inline constexpr char kOrlRegDeleteTreeName[] = "OrlRegDeleteTree";
-
-// A plug-in's self-registration entry points, "DllRegisterServer" and
-// "DllUnregisterServer", and their results.
-using SelfRegistrationFunction = std::int32_t (*)();
-inline constexpr std::int32_t kSelfRegOk = 0;                                          // S_OK
-inline constexpr std::int32_t kSelfRegClassError = static_cast<std::int32_t>(0x80040201u);  // SELFREG_E_CLASS

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/vcl/View.h"
-#include "platform/win32/WinControl.h"
-#include "platform/win32/WinDpi.h"
-#include "platform/win32/WinGdiCache.h"
+#include "platform/view/win32/WinControl.h"
+#include "platform/view/win32/WinDpi.h"
+#include "platform/view/win32/WinGdiCache.h"
 
 #include <windows.h>
 
