@@ -19,12 +19,6 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
          {fs::path(PosixSystem::kSystemFolder), fs::path("windows/Temp"), fs::path(PosixSystem::ProgramsFolder()),
           fs::path("Program Files")})
         fs::create_directories(drives_.DriveC() / folder, ec);
-    services_.files = &files_;
-    services_.system = &system_;
-    services_.libraries = &libraries_;
-    services_.registry = &registry_;
-    services_.shell = &shell_;
-    services_.diagnostics = &diagnostics_;
 }
 
 std::string ProgramPath(const DriveMap& drives)

@@ -30,7 +30,7 @@ private:
     PosixRegistry registry_;
     PosixShell shell_;
     PosixDiagnostics diagnostics_;
-    Services services_;
+    Services services_{&files_, &system_, &libraries_, &registry_, &shell_, &diagnostics_};
 };
 
 // The program's full path as Windows would name it.

@@ -7,12 +7,16 @@
 #include "platform/win32/WinShell.h"
 #include "platform/win32/WinSystem.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace sys::win32 {
 
 // Every service over the real Win32 API.
 class WinPlatform {
 public:
-    explicit WinPlatform(std::vector<std::string> arguments);
+    explicit WinPlatform(std::vector<std::string> arguments) : system_(std::move(arguments)) {}
     Services& services() { return services_; }
 
 private:
@@ -22,7 +26,7 @@ private:
     WinRegistry registry_;
     WinShell shell_;
     WinDiagnostics diagnostics_;
-    Services services_;
+    Services services_{&files_, &system_, &libraries_, &registry_, &shell_, &diagnostics_};
 };
 
 }  // namespace sys::win32
