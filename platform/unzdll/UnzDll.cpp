@@ -238,6 +238,12 @@ std::string DamagedOrWrongPassword(const std::string& member)
     return "The data of \"" + member + "\" is damaged, or the password is wrong.";
 }
 
+// The caller's write refused a block: most often a full disk.
+std::string NotWritten(const std::string& member)
+{
+    return "The data of \"" + member + "\" could not be written (is the disk full?).";
+}
+
 // Reads exactly length bytes; false at a read error or an early end, with the message set.
 bool ReadExact(zip_file_t* file, void* data, size_t length, const std::string& member, std::string& message)
 {
@@ -296,7 +302,7 @@ int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& 
         aes.Decrypt(block.data(), n);
         if (checkCrc) crc = crc32_z(crc, block.data(), n);
         if (write(writeContext, block.data(), n) != 0) {
-            message = "The data of \"" + member + "\" could not be written (is the disk full?).";
+            message = NotWritten(member);
             return -1;
         }
         left -= n;
@@ -345,7 +351,7 @@ int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password,
             return -1;
         }
         if (write(writeContext, block.data(), static_cast<uint64_t>(n)) != 0) {
-            message = "The data of \"" + member + "\" could not be written (is the disk full?).";
+            message = NotWritten(member);
             return -1;
         }
     }
