@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-Arguments::Arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> known)
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known)
 {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -18,7 +17,7 @@ public:
 class Arguments {
 public:
     // Parses args; an option not in known, or one without a value, throws.
-    Arguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> known);
+    Arguments(const std::vector<std::string>& args, const std::vector<std::string_view>& known);
 
     bool Has(const std::string& option) const { return options_.count(option) != 0; }
     // The value of an option that the command needs; throws UsageError.

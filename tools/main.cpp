@@ -20,6 +20,8 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -27,44 +29,6 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
-
-const char kUsage[] =
-    "usage: orlpack <command> [options] [arguments]\n"
-    "\n"
-    "Secrets are never taken from the command line: --secrets names the settings\n"
-    "file (key = value lines), and the text to encipher comes on standard input.\n"
-    "\n"
-    "commands:\n"
-    "  encipher --secrets FILE\n"
-    "      Read a text on standard input (one final line break is dropped) and print\n"
-    "      it enciphered under the built-in passphrase, as upper-case hex.\n"
-    "  texts --secrets FILE --output FILE.cpp\n"
-    "      Write the C++ source of the setup program's enciphered texts.\n"
-    "  container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT\n"
-    "      Make one payload container: PRODUCT unpacks to TARGET in the folder of\n"
-    "      kind K (0 destination folder, 3 its plugin folder, 1 Windows, 2 system).\n"
-    "  archive --secrets FILE --manifest FILE [--products DIR] [--encryption aes256|pkware]\n"
-    "          [--time SECONDS] OUTPUT\n"
-    "      Build the install archive from a manifest (lines: base product kind target).\n"
-    "      Product files are taken from DIR, by default the manifest's folder. The\n"
-    "      members are encrypted with AES-256 unless pkware is asked for, and dated\n"
-    "      SECONDS since 1970-01-01 UTC (held to the years 1980 to 2107 that a zip\n"
-    "      holds), by default SOURCE_DATE_EPOCH, else the current time. The same\n"
-    "      inputs and time give the same archive, byte for byte.\n"
-    "  list ARCHIVE\n"
-    "      List the members of an archive with their sizes and encryption.\n"
-    "  checksums FOLDER\n"
-    "      Write FOLDER/SHA256SUMS: the SHA-256 of every file of the distribution\n"
-    "      folder (sha256sum -c SHA256SUMS checks it).\n"
-    "  verify --secrets FILE ARCHIVE|FOLDER\n"
-    "      Check every member: archive password, container passphrase and MAC,\n"
-    "      header, MD5 of the content; and that no container of the install is missing.\n"
-    "      For a distribution folder, first check its files against its SHA256SUMS\n"
-    "      (none missing, changed or unlisted), then its orlinst.ilb.\n"
-    "  help\n"
-    "      Show this text.\n"
-    "\n"
-    "Exit status: 0 success, 1 failure, 2 wrong command line.\n";
 
 int Encipher(const Arguments& args)
 {
@@ -255,23 +219,76 @@ int Verify(const Arguments& args)
     return kFailed;
 }
 
-int Run(const std::string& command, const std::vector<std::string>& rest)
+int Help(const Arguments& args);
+
+// A command: what it is called, the options it takes, and its lines of the usage.
+struct Command {
+    const char* name;
+    int (*run)(const Arguments& args);
+    std::vector<std::string_view> options;
+    const char* synopsis;
+    const char* description;
+};
+
+const Command kCommands[] = {
+    {"encipher", Encipher, {"secrets"}, "encipher --secrets FILE",
+     "Read a text on standard input (one final line break is dropped) and print\n"
+     "it enciphered under the built-in passphrase, as upper-case hex."},
+    {"texts", Texts, {"secrets", "output"}, "texts --secrets FILE --output FILE.cpp",
+     "Write the C++ source of the setup program's enciphered texts."},
+    {"container", Container, {"secrets", "kind", "name"}, "container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT",
+     "Make one payload container: PRODUCT unpacks to TARGET in the folder of\n"
+     "kind K (0 destination folder, 3 its plugin folder, 1 Windows, 2 system)."},
+    {"archive", Archive, {"secrets", "manifest", "products", "encryption", "time"},
+     "archive --secrets FILE --manifest FILE [--products DIR] [--encryption aes256|pkware]\n"
+     "          [--time SECONDS] OUTPUT",
+     "Build the install archive from a manifest (lines: base product kind target).\n"
+     "Product files are taken from DIR, by default the manifest's folder. The\n"
+     "members are encrypted with AES-256 unless pkware is asked for, and dated\n"
+     "SECONDS since 1970-01-01 UTC (held to the years 1980 to 2107 that a zip\n"
+     "holds), by default SOURCE_DATE_EPOCH, else the current time. The same\n"
+     "inputs and time give the same archive, byte for byte."},
+    {"list", List, {}, "list ARCHIVE", "List the members of an archive with their sizes and encryption."},
+    {"checksums", Checksums, {}, "checksums FOLDER",
+     "Write FOLDER/SHA256SUMS: the SHA-256 of every file of the distribution\n"
+     "folder (sha256sum -c SHA256SUMS checks it)."},
+    {"verify", Verify, {"secrets"}, "verify --secrets FILE ARCHIVE|FOLDER",
+     "Check every member: archive password, container passphrase and MAC,\n"
+     "header, MD5 of the content; and that no container of the install is missing.\n"
+     "For a distribution folder, first check its files against its SHA256SUMS\n"
+     "(none missing, changed or unlisted), then its orlinst.ilb."},
+    {"help", Help, {}, "help", "Show this text."},
+};
+
+std::string Usage()
 {
-    if (command == "encipher")
-        return Encipher(Arguments(rest, {"secrets"}));
-    if (command == "texts")
-        return Texts(Arguments(rest, {"secrets", "output"}));
-    if (command == "container")
-        return Container(Arguments(rest, {"secrets", "kind", "name"}));
-    if (command == "archive")
-        return Archive(Arguments(rest, {"secrets", "manifest", "products", "encryption", "time"}));
-    if (command == "checksums")
-        return Checksums(Arguments(rest, {}));
-    if (command == "list")
-        return List(Arguments(rest, {}));
-    if (command == "verify")
-        return Verify(Arguments(rest, {"secrets"}));
-    throw UsageError("unknown command \"" + command + "\"");
+    std::string usage = "usage: orlpack <command> [options] [arguments]\n"
+                        "\n"
+                        "Secrets are never taken from the command line: --secrets names the settings\n"
+                        "file (key = value lines), and the text to encipher comes on standard input.\n"
+                        "\n"
+                        "commands:\n";
+    for (const Command& command : kCommands) {
+        usage += std::string("  ") + command.synopsis + "\n";
+        std::istringstream lines(command.description);
+        for (std::string line; std::getline(lines, line);)
+            usage += "      " + line + "\n";
+    }
+    return usage + "\nExit status: 0 success, 1 failure, 2 wrong command line.\n";
+}
+
+int Help(const Arguments&)
+{
+    std::cout << Usage();
+    return 0;
+}
+
+int Run(const std::string& name, const std::vector<std::string>& rest)
+{
+    for (const Command& command : kCommands)
+        if (name == command.name)
+            return command.run(Arguments(rest, command.options));
+    throw UsageError("unknown command \"" + name + "\"");
 }
 
 }  // namespace
@@ -280,13 +297,11 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << kUsage;
+        std::cerr << Usage();
         return kBadUsage;
     }
-    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (args[0] == "--help" || args[0] == "-h")
+        return Help(Arguments({}, {}));
     try {
         return Run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const UsageError& e) {
