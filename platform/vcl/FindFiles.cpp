@@ -20,4 +20,3 @@ void DeletePlainFiles(sys::FileSystem& fs, const std::string& folder, const std:
         fs.Delete(path);
     }
 }
-
