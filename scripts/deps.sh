@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, if any is missing.
+# Installs the Debian packages that are missing: with `run`, those that
+# building and running the wizard needs; without, those and the tests' too.
+# Usage: deps.sh [run]
 set -euo pipefail
 source "$(dirname "$0")/packages.sh"
 
-install_packages --with-recommends cmake make g++ pkg-config libcrypto++-dev libzip-dev libgtest-dev clang \
-  libclang-rt-dev libfltk1.3-dev libpng-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl
+run_packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libfltk1.3-dev libpng-dev)
+# GoogleTest; clang with its fuzzer and sanitizer runtimes; the screen tests'
+# X libraries, virtual screen and input; the signing tests' tools.
+test_packages=(libgtest-dev clang libclang-rt-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
+
+case "${1:-}" in
+  run) install_packages --with-recommends "${run_packages[@]}" ;;
+  "") install_packages --with-recommends "${run_packages[@]}" "${test_packages[@]}" ;;
+  *) echo "Usage: deps.sh [run]" >&2; exit 2 ;;
+esac
