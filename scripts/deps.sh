@@ -5,7 +5,9 @@
 set -euo pipefail
 source "$(dirname "$0")/packages.sh"
 
-run_packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libfltk1.3-dev libpng-dev)
+# fluid only because FLTK's CMake package checks that it is there; libfltk1.3-dev
+# merely recommends it, and apt may be set to skip recommended packages.
+run_packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libfltk1.3-dev fluid libpng-dev)
 # GoogleTest; clang with its fuzzer and sanitizer runtimes; the screen tests'
 # X libraries, virtual screen and input; the signing tests' tools.
 test_packages=(libgtest-dev clang libclang-rt-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
