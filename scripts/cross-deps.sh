@@ -5,8 +5,8 @@
 # packages into a cache folder of that architecture outside the checkout
 # ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross, then ARCH). A complete
 # cache is reused as it is when this script made it: its mark holds the hash of
-# the script, so a changed recipe builds once more. Prints nothing but
-# progress; fails on any error.
+# the script and of scripts/packages.sh, which it sources, so a changed recipe
+# builds once more. Prints nothing but progress; fails on any error.
 # Usage: cross-deps.sh [i686|x86_64]
 set -euo pipefail
 
@@ -19,48 +19,38 @@ host=$arch-w64-mingw32
 cache="${ORLISTO_CROSS_CACHE:-$HOME/.cache/orlisto-cross}/$arch"
 prefix="$cache/prefix"
 jobs=2
+scripts=$(cd "$(dirname "$0")" && pwd)
+source "$scripts/packages.sh"
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-apt_install() { DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"; }
-
-need_update=0
-missing=()
-for package in mingw-w64 dpkg-dev cmake make libgtest-dev python3; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  need_update=0
-  apt_install "${missing[@]}"
-fi
-
-recipe=$(sha256sum "$0" | cut -d' ' -f1)
+recipe=$(cat "$0" "$scripts/packages.sh" | sha256sum | cut -d' ' -f1)
+cache_ready=0
 if [ -f "$cache/complete" ] && [ "$(head -n 1 "$cache/complete")" = "$recipe" ]; then
-  exit 0
+  cache_ready=1
 fi
 
 # apt-get source needs a deb-src entry; one is derived from the machine's
-# own deb entries when there is none.
-if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+# own deb entries when there is none. Added before the packages are
+# installed, so that one refresh of apt's lists serves both.
+if [ "$cache_ready" -eq 0 ] && ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   echo "Adding deb-src entries for apt-get source"
   lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list)
   deb822=(/etc/apt/sources.list.d/*.sources)
   sources=/etc/apt/sources.list.d/orlisto-deb-src
   for file in "${lists[@]}"; do
     if [ -f "$file" ]; then sed -n 's/^deb \(.*\)$/deb-src \1/p' "$file"; fi
-  done | "${sudo_cmd[@]}" tee "$sources.list" >/dev/null
+  done | as_root tee "$sources.list" >/dev/null
   for file in "${deb822[@]}"; do
     if [ -f "$file" ]; then sed 's/^Types: *deb *$/Types: deb-src/' "$file"; echo; fi
-  done | "${sudo_cmd[@]}" tee "$sources.sources" >/dev/null
-  need_update=1
+  done | as_root tee "$sources.sources" >/dev/null
+  update_package_lists
 fi
-[ "$need_update" -eq 0 ] || "${sudo_cmd[@]}" apt-get update -qq
+
+install_packages mingw-w64 dpkg-dev cmake make libgtest-dev python3
+[ "$cache_ready" -eq 0 ] || exit 0
 
 rm -rf "$cache"
 mkdir -p "$cache/src" "$prefix/lib/pkgconfig" "$prefix/include"
-toolchain="$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-$arch.cmake"
+toolchain="$(dirname "$scripts")/cmake/mingw-w64-$arch.cmake"
 
 # Runs a build step with its output in a log, shown only when the step fails.
 quietly() {

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, if any is missing.
+# Installs the Debian packages that are missing: with `run`, those that
+# building and running the wizard needs; without, those and the tests' too.
+# Usage: deps.sh [run]
 set -euo pipefail
+source "$(dirname "$0")/packages.sh"
 
-packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libgtest-dev clang libclang-rt-dev
-          libfltk1.3-dev libpng-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
+# fluid only because FLTK's CMake package checks that it is there; libfltk1.3-dev
+# merely recommends it, and apt may be set to skip recommended packages.
+run_packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libfltk1.3-dev fluid libpng-dev)
+# GoogleTest; clang with its fuzzer and sanitizer runtimes; the screen tests'
+# X libraries, virtual screen and input; the signing tests' tools.
+test_packages=(libgtest-dev clang libclang-rt-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+case "${1:-}" in
+  run) install_packages --with-recommends "${run_packages[@]}" ;;
+  "") install_packages --with-recommends "${run_packages[@]}" "${test_packages[@]}" ;;
+  *) echo "Usage: deps.sh [run]" >&2; exit 2 ;;
+esac

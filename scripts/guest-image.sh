@@ -10,8 +10,8 @@
 #
 # The result is cached in $ORLISTO_GUEST_CACHE (default ~/.cache/orlisto-guest)
 # and reused while this recipe stays as it was: its mark `complete` holds the
-# hash of this script and of scripts/windows-arch.sh, which makes the prefixes;
-# a changed recipe builds once more. Prints nothing but progress; fails on any
+# hash of this script and of scripts/windows-arch.sh and scripts/packages.sh,
+# which make the prefixes; a changed recipe builds once more. Prints nothing but progress; fails on any
 # error.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
@@ -21,7 +21,7 @@ source "$scripts/windows-arch.sh"
 suite=bookworm
 packages=(mount kmod wine wine32 wine64 xvfb xauth xdotool cmake linux-image-amd64)
 
-recipe=$(cat "$0" "$scripts/windows-arch.sh" | sha256sum | cut -d' ' -f1)
+recipe=$(cat "$0" "$scripts/windows-arch.sh" "$scripts/packages.sh" | sha256sum | cut -d' ' -f1)
 if [ -f "$guest_cache/complete" ] && [ "$(head -n 1 "$guest_cache/complete")" = "$recipe" ]; then
   exit 0
 fi
@@ -107,7 +107,7 @@ EOF
 make_prefixes() {
   local job="$guest_cache/job"
   rm -rf "$job" && mkdir -p "$job"
-  cp "$scripts/windows-arch.sh" "$job/"
+  cp "$scripts/windows-arch.sh" "$scripts/packages.sh" "$job/"
   cat >"$job/run.sh" <<EOF
 set -e
 source /job/windows-arch.sh

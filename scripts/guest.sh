@@ -51,7 +51,7 @@ stage_files() {
   (cd "$job/root" && cp -a --parents -t . "$build/dist" "$build/product-files" "$secrets" \
     "$build/tests/win32/win32_round_trip_tests.exe" "$build/tests/win32/win32_click_through.exe" \
     "$source/product/manifest.txt" "$source/cmake/wine-test.sh" "$source/tests/win32/click-through.sh" \
-    "$source/scripts/windows-arch.sh")
+    "$source/scripts/windows-arch.sh" "$source/scripts/packages.sh")
 }
 
 # The guest's ctest project: each test in a copy of the ready prefix of its

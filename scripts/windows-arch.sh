@@ -11,8 +11,11 @@
 # says which it chose and why. install_wine FOLDER installs Debian's Wine for
 # that architecture and puts a `wine` command for it first on PATH, in FOLDER.
 # use_wine_prefix FOLDER makes a fresh Wine prefix there and exports it with
-# the settings every Windows test and the bench run under. install_packages
-# PACKAGE... installs those of Debian's packages that are missing.
+# the settings every Windows test and the bench run under. Packages are
+# installed by scripts/packages.sh, which lies beside this file wherever it is
+# copied.
+
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 # Runs the smallest 32-bit x86 Linux program there is: exit(0) through int 0x80.
 runs_32bit_programs() {
@@ -59,27 +62,13 @@ choose_windows_arch() {
   export ORLISTO_WINDOWS_ARCH WINEARCH
 }
 
-install_packages() {
-  local package missing=() sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
-
 install_wine() {
-  local bin=$1 packages=() sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  local bin=$1 packages=()
   if [ "$ORLISTO_WINDOWS_ARCH" = i686 ]; then
-    # Wine's 32-bit half needs the i386 architecture.
+    # Wine's 32-bit half needs the i386 architecture, and apt's lists of it.
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
-      "${sudo_cmd[@]}" dpkg --add-architecture i386
-      "${sudo_cmd[@]}" apt-get update -qq
+      as_root dpkg --add-architecture i386
+      update_package_lists
     fi
     packages=(wine wine32:i386)
   else

@@ -25,7 +25,8 @@ struct UnzArchive {
     UnzArchive() { zip_error_init(&error); }
     ~UnzArchive()
     {
-        if (zip != nullptr) zip_discard(zip);
+        if (zip != nullptr)
+            zip_discard(zip);
         zip_error_fini(&error);
     }
     UnzArchive(const UnzArchive&) = delete;
@@ -40,7 +41,8 @@ constexpr size_t kAesBlockSize = 256 * 1024;  // a multiple of the AES block
 // Copies as much of the message as fits; the buffer is always terminated.
 void SetError(char* buffer, size_t size, const std::string& message)
 {
-    if (buffer == nullptr || size == 0) return;
+    if (buffer == nullptr || size == 0)
+        return;
     const size_t n = message.size() < size - 1 ? message.size() : size - 1;
     std::memcpy(buffer, message.data(), n);
     buffer[n] = '\0';
@@ -67,7 +69,8 @@ zip_int64_t Read(UnzArchive& a, void* data, zip_uint64_t length)
             zip_error_set(&a.error, ZIP_ER_READ, 0);
             return -1;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<uint64_t>(n);
     }
     a.offset += done;
@@ -87,7 +90,8 @@ zip_int64_t SourceCallback(void* userdata, void* data, zip_uint64_t length, zip_
         return 0;
     case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &a.error);
-        if (st == nullptr) return -1;
+        if (st == nullptr)
+            return -1;
         zip_stat_init(st);
         st->size = a.size;
         st->valid |= ZIP_STAT_SIZE;
@@ -123,7 +127,8 @@ std::string OpenMessage(zip_error_t& error, UnzArchive& archive)
     switch (zip_error_code_zip(&error)) {
     case ZIP_ER_NOZIP:
         // Without its end record a cut-off archive looks like no archive at all.
-        if (!StartsLikeZip(archive)) return "The file is not a zip archive.";
+        if (!StartsLikeZip(archive))
+            return "The file is not a zip archive.";
         [[fallthrough]];
     case ZIP_ER_INCONS:
     case ZIP_ER_EOF:
@@ -204,9 +209,11 @@ UnzArchive* Open(const UnzReader* reader, char* error, size_t errorSize)
         if (source != nullptr) {
             // A central directory that disagrees with the members' own headers is refused.
             archive->zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &openError);
-            if (archive->zip == nullptr) zip_source_free(source);
+            if (archive->zip == nullptr)
+                zip_source_free(source);
         }
-        if (archive->zip == nullptr) SetError(error, errorSize, OpenMessage(openError, *archive));
+        if (archive->zip == nullptr)
+            SetError(error, errorSize, OpenMessage(openError, *archive));
         zip_error_fini(&openError);
         return archive->zip != nullptr ? archive.release() : nullptr;
     } catch (const std::bad_alloc&) {
@@ -222,11 +229,14 @@ int64_t Count(const UnzArchive* archive)
 
 int Name(UnzArchive* archive, int64_t index, char* buffer, size_t size)
 {
-    if (!ValidIndex(archive, index) || buffer == nullptr) return -1;
+    if (!ValidIndex(archive, index) || buffer == nullptr)
+        return -1;
     const char* name = zip_get_name(archive->zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
-    if (name == nullptr) return -1;
+    if (name == nullptr)
+        return -1;
     const size_t length = std::strlen(name);
-    if (length >= size) return -1;
+    if (length >= size)
+        return -1;
     std::memcpy(buffer, name, length + 1);
     return 0;
 }
@@ -248,7 +258,8 @@ std::string NotWritten(const std::string& member)
 bool ReadExact(zip_file_t* file, void* data, size_t length, const std::string& member, std::string& message)
 {
     const zip_int64_t n = zip_fread(file, data, length);
-    if (n == static_cast<zip_int64_t>(length)) return true;
+    if (n == static_cast<zip_int64_t>(length))
+        return true;
     message = n < 0 ? ExtractMessage(*zip_file_get_error(file), member, true) : DamagedOrWrongPassword(member);
     return false;
 }
@@ -287,7 +298,8 @@ int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& 
         return -1;
     }
     uint8_t header[32 / 2 + WinZipAes::kVerifierSize];
-    if (!ReadExact(file.get(), header, saltSize + WinZipAes::kVerifierSize, member, message)) return -1;
+    if (!ReadExact(file.get(), header, saltSize + WinZipAes::kVerifierSize, member, message))
+        return -1;
     WinZipAes aes(password, header, keySize);
     if (!aes.PasswordMatches(header + saltSize)) {
         message = "The password for \"" + member + "\" is wrong.";
@@ -298,9 +310,11 @@ int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& 
     std::vector<uint8_t> block(kAesBlockSize);
     for (uint64_t left = st.comp_size - overhead; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-        if (!ReadExact(file.get(), block.data(), n, member, message)) return -1;
+        if (!ReadExact(file.get(), block.data(), n, member, message))
+            return -1;
         aes.Decrypt(block.data(), n);
-        if (checkCrc) crc = crc32_z(crc, block.data(), n);
+        if (checkCrc)
+            crc = crc32_z(crc, block.data(), n);
         if (write(writeContext, block.data(), n) != 0) {
             message = NotWritten(member);
             return -1;
@@ -308,7 +322,8 @@ int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& 
         left -= n;
     }
     uint8_t code[WinZipAes::kCodeSize];
-    if (!ReadExact(file.get(), code, sizeof code, member, message)) return -1;
+    if (!ReadExact(file.get(), code, sizeof code, member, message))
+        return -1;
     if (!aes.Authentic(code) || (checkCrc && crc != st.crc)) {
         message = DamagedOrWrongPassword(member);
         return -1;
@@ -317,8 +332,8 @@ int ExtractAesMember(UnzArchive& archive, zip_uint64_t index, const zip_stat_t& 
 }
 
 // Streams one member in blocks; a failing write stops at once.
-int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password, UnzWriteFn write,
-                  void* writeContext, std::string& message)
+int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password, UnzWriteFn write, void* writeContext,
+                  std::string& message)
 {
     const char* stored = zip_get_name(archive.zip, index, ZIP_FL_ENC_RAW);
     const std::string member = stored != nullptr ? stored : "member " + std::to_string(index);
@@ -332,7 +347,8 @@ int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password,
         message = NotSupported(member, "encrypted");
         return -1;
     }
-    if (password != nullptr && password[0] == '\0') password = nullptr;
+    if (password != nullptr && password[0] == '\0')
+        password = nullptr;
     const zip_uint64_t aesKnown = ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE;
     if (password != nullptr && (st.valid & aesKnown) == aesKnown && AesKeySize(st.encryption_method) != 0 &&
         st.comp_method == ZIP_CM_STORE)
@@ -345,7 +361,8 @@ int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password,
     std::vector<unsigned char> block(kBlockSize);
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), block.data(), block.size());
-        if (n == 0) return 0;
+        if (n == 0)
+            return 0;
         if (n < 0) {
             message = ExtractMessage(*zip_file_get_error(file.get()), member, encrypted);
             return -1;
@@ -357,8 +374,8 @@ int ExtractMember(UnzArchive& archive, zip_uint64_t index, const char* password,
     }
 }
 
-int Extract(UnzArchive* archive, int64_t index, const char* password, UnzWriteFn write, void* writeContext,
-            char* error, size_t errorSize)
+int Extract(UnzArchive* archive, int64_t index, const char* password, UnzWriteFn write, void* writeContext, char* error,
+            size_t errorSize)
 {
     if (!ValidIndex(archive, index)) {
         SetError(error, errorSize, "There is no archive member number " + std::to_string(index) + ".");
@@ -372,7 +389,8 @@ int Extract(UnzArchive* archive, int64_t index, const char* password, UnzWriteFn
         std::string message;
         const int result =
             ExtractMember(*archive, static_cast<zip_uint64_t>(index), password, write, writeContext, message);
-        if (result != 0) SetError(error, errorSize, message);
+        if (result != 0)
+            SetError(error, errorSize, message);
         return result;
     } catch (const std::bad_alloc&) {
         SetError(error, errorSize, "Not enough memory to extract the archive member.");

@@ -33,7 +33,9 @@ const UnzApi* LoadApi()
     using GetApi = const UnzApi* (*)();
 #ifdef _WIN32
     HMODULE library = LoadLibraryA(ORLISTO_UNZDLL_PATH);
-    auto get = library != nullptr ? reinterpret_cast<GetApi>(reinterpret_cast<void*>(GetProcAddress(library, "UnzGetApi"))) : nullptr;
+    auto get = library != nullptr
+                   ? reinterpret_cast<GetApi>(reinterpret_cast<void*>(GetProcAddress(library, "UnzGetApi")))
+                   : nullptr;
 #else
     void* library = dlopen(ORLISTO_UNZDLL_PATH, RTLD_NOW | RTLD_LOCAL);
     auto get = library != nullptr ? reinterpret_cast<GetApi>(dlsym(library, "UnzGetApi")) : nullptr;
@@ -44,7 +46,8 @@ const UnzApi* LoadApi()
 const UnzApi& Api()
 {
     static const UnzApi* api = LoadApi();
-    if (api == nullptr) throw std::runtime_error("cannot load " ORLISTO_UNZDLL_PATH);
+    if (api == nullptr)
+        throw std::runtime_error("cannot load " ORLISTO_UNZDLL_PATH);
     return *api;
 }
 
@@ -82,7 +85,8 @@ struct Sink {
 int Collect(void* context, const void* data, uint64_t length)
 {
     Sink& sink = *static_cast<Sink*>(context);
-    if (++sink.calls == sink.failAt) return 1;
+    if (++sink.calls == sink.failAt)
+        return 1;
     sink.biggest = std::max(sink.biggest, length);
     sink.data.append(static_cast<const char*>(data), static_cast<size_t>(length));
     return 0;
@@ -110,7 +114,8 @@ void Spit(const fs::path& path, const std::string& bytes)
 uint32_t Le(const std::string& bytes, size_t at, size_t width)
 {
     uint32_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
     return v;
 }
 
@@ -124,9 +129,8 @@ class UnzDllTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() /
-               ("unzdll-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("unzdll-" + std::to_string(std::random_device{}()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override
@@ -142,7 +146,8 @@ protected:
         const fs::path path = dir_ / name;
         int err = 0;
         zip_t* zip = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (zip == nullptr) throw std::runtime_error("zip_open");
+        if (zip == nullptr)
+            throw std::runtime_error("zip_open");
         for (const Member& m : members) {
             zip_source_t* src = zip_source_buffer(zip, m.data.data(), m.data.size(), 0);
             const zip_int64_t i = zip_file_add(zip, m.name.c_str(), src, ZIP_FL_ENC_RAW);
@@ -151,7 +156,8 @@ protected:
                  zip_file_set_encryption(zip, static_cast<zip_uint64_t>(i), m.encryption, m.password) != 0))
                 throw std::runtime_error(zip_strerror(zip));
         }
-        if (zip_close(zip) != 0) throw std::runtime_error(zip_strerror(zip));
+        if (zip_close(zip) != 0)
+            throw std::runtime_error(zip_strerror(zip));
         return path;
     }
 
@@ -167,7 +173,8 @@ protected:
     {
         Close();
         file_ = std::fopen(path.string().c_str(), "rb");
-        if (file_ == nullptr) throw std::runtime_error("fopen");
+        if (file_ == nullptr)
+            throw std::runtime_error("fopen");
         const UnzReader reader{file_, ReadFile, SeekFile, TellFile};
         char error[256] = "untouched";
         archive_ = Api().open(&reader, error, sizeof error);
@@ -177,8 +184,10 @@ protected:
 
     void Close()
     {
-        if (archive_ != nullptr) Api().close(archive_);
-        if (file_ != nullptr) std::fclose(file_);
+        if (archive_ != nullptr)
+            Api().close(archive_);
+        if (file_ != nullptr)
+            std::fclose(file_);
         archive_ = nullptr;
         file_ = nullptr;
     }
@@ -207,7 +216,8 @@ std::string Text(size_t size)
 {
     std::string s;
     std::mt19937 random(42);
-    while (s.size() < size) s += "line " + std::to_string(random() % 1000) + " of some text\n";
+    while (s.size() < size)
+        s += "line " + std::to_string(random() % 1000) + " of some text\n";
     s.resize(size);
     return s;
 }
@@ -219,13 +229,15 @@ TEST_F(UnzDllTest, ApiTableHasTheCurrentVersion)
 
 TEST_F(UnzDllTest, ListsNamesRawIncludingHostileOnes)
 {
-    const std::vector<std::string> names = {"readme.txt", "sub/dir/file.bin", "../../evil.txt",
-                                            "C:\\windows\\evil.dll", "/etc/evil", "..\\up.txt"};
+    const std::vector<std::string> names = {"readme.txt", "sub/dir/file.bin", "../../evil.txt", "C:\\windows\\evil.dll",
+                                            "/etc/evil",  "..\\up.txt"};
     std::vector<Member> members;
-    for (const auto& n : names) members.push_back({n, "x"});
+    for (const auto& n : names)
+        members.push_back({n, "x"});
     ASSERT_NE(Open(Write(members)), nullptr) << error_;
     ASSERT_EQ(Api().count(archive_), static_cast<int64_t>(names.size()));
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Name(static_cast<int64_t>(i)), names[i]);
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(Name(static_cast<int64_t>(i)), names[i]);
 
     char buffer[11];
     EXPECT_EQ(Api().name(archive_, 0, buffer, sizeof buffer), 0);  // "readme.txt" + NUL fits exactly
@@ -311,17 +323,22 @@ std::pair<int, std::string> LibzipRead(const fs::path& path, const char* passwor
 {
     int code = 0;
     zip_t* zip = zip_open(path.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (zip == nullptr) return {code, ""};
+    if (zip == nullptr)
+        return {code, ""};
     std::string data;
     zip_file_t* file = zip_fopen_index_encrypted(zip, 0, 0, password);
-    if (file == nullptr) code = zip_error_code_zip(zip_get_error(zip));
+    if (file == nullptr)
+        code = zip_error_code_zip(zip_get_error(zip));
     char block[4096];
     for (zip_int64_t n = 1; file != nullptr && n > 0;) {
         n = zip_fread(file, block, sizeof block);
-        if (n > 0) data.append(block, static_cast<size_t>(n));
-        if (n < 0) code = zip_error_code_zip(zip_file_get_error(file));
+        if (n > 0)
+            data.append(block, static_cast<size_t>(n));
+        if (n < 0)
+            code = zip_error_code_zip(zip_file_get_error(file));
     }
-    if (file != nullptr) zip_fclose(file);
+    if (file != nullptr)
+        zip_fclose(file);
     zip_discard(zip);
     return {code, data};
 }
@@ -341,7 +358,8 @@ std::string MessageFor(int libzipCode)
 
 TEST_F(UnzDllTest, StoredAesMembersOfEveryStrengthAndSize)
 {
-    for (const zip_uint16_t method : {zip_uint16_t{ZIP_EM_AES_128}, zip_uint16_t{ZIP_EM_AES_192}, zip_uint16_t{ZIP_EM_AES_256}}) {
+    for (const zip_uint16_t method :
+         {zip_uint16_t{ZIP_EM_AES_128}, zip_uint16_t{ZIP_EM_AES_192}, zip_uint16_t{ZIP_EM_AES_256}}) {
         // Sizes around the AES block, libzip's CRC limit of 20 bytes and the library's block of 256 KiB.
         for (const size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{19}, size_t{20},
                                   size_t{256 * 1024}, size_t{700001}}) {
@@ -378,15 +396,20 @@ TEST_F(UnzDllTest, DamagedStoredAesMembersFailAsInLibzip)
         {"salt", data + 3, 0, "s3cret", nullptr},
         {"verifier", data + 17, 0, "s3cret", "The password for \"data.bin\" is wrong."},
         {"first data byte", data + 18, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
-        {"last data byte", data + packed - 11, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
-        {"authentication code", data + packed - 1, 0, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
-        {"cut short", 0, static_cast<uint32_t>(packed - 7), "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
-        {"shorter than salt, verifier and code", 0, 27, "s3cret", "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"last data byte", data + packed - 11, 0, "s3cret",
+         "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"authentication code", data + packed - 1, 0, "s3cret",
+         "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"cut short", 0, static_cast<uint32_t>(packed - 7), "s3cret",
+         "The data of \"data.bin\" is damaged, or the password is wrong."},
+        {"shorter than salt, verifier and code", 0, 27, "s3cret",
+         "The data of \"data.bin\" is damaged, or the password is wrong."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string damaged = zip;
-        if (c.at != 0) damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x20);
+        if (c.at != 0)
+            damaged[c.at] = static_cast<char>(damaged[c.at] ^ 0x20);
         for (int i = 0; c.packedSize != 0 && i < 4; ++i) {
             damaged[18 + i] = static_cast<char>(c.packedSize >> (8 * i));
             damaged[central + 20 + i] = static_cast<char>(c.packedSize >> (8 * i));
@@ -440,10 +463,19 @@ TEST_F(UnzDllTest, RefusesDamagedCentralDirectory)
     const struct {
         const char* field;
         size_t at;
-    } cases[] = {{"signature", 0},   {"method", 10},       {"time", 12},       {"crc", 16},
-                 {"packed size", 20}, {"size", 24},        {"name length", 28}, {"extra length", 30},
-                 {"offset", 42},      {"name", 46},        {"second signature", second},
-                 {"end record", zip.size() - 22 - cd},      {"entry count", zip.size() - 22 + 10 - cd},
+    } cases[] = {{"signature", 0},
+                 {"method", 10},
+                 {"time", 12},
+                 {"crc", 16},
+                 {"packed size", 20},
+                 {"size", 24},
+                 {"name length", 28},
+                 {"extra length", 30},
+                 {"offset", 42},
+                 {"name", 46},
+                 {"second signature", second},
+                 {"end record", zip.size() - 22 - cd},
+                 {"entry count", zip.size() - 22 + 10 - cd},
                  {"directory offset", zip.size() - 22 + 16 - cd}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -461,7 +493,8 @@ TEST_F(UnzDllTest, ReportsDamagedMemberData)
         for (const zip_int32_t compression : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
             SCOPED_TRACE(std::to_string(encryption) + "/" + std::to_string(compression));
             std::string zip = Slurp(Write({{"data.bin", text, compression, encryption, "pw"}}));
-            zip[CentralDirectory(zip) / 2] = static_cast<char>(zip[CentralDirectory(zip) / 2] ^ 0x01);  // inside the member's data
+            zip[CentralDirectory(zip) / 2] =
+                static_cast<char>(zip[CentralDirectory(zip) / 2] ^ 0x01);  // inside the member's data
             ASSERT_NE(Open(WriteBytes(zip)), nullptr) << error_;
             Sink sink;
             EXPECT_EQ(Extract(0, "pw", sink), -1);
@@ -480,8 +513,8 @@ TEST_F(UnzDllTest, RefusesUnsupportedMethods)
         char value;
         const char* message;
     } cases[] = {
-        {8, 10, 98, "\"odd.bin\" is compressed with a method that is not supported."},     // PPMd
-        {6, 8, 0x41, "\"odd.bin\" is encrypted with a method that is not supported."},     // strong encryption
+        {8, 10, 98, "\"odd.bin\" is compressed with a method that is not supported."},  // PPMd
+        {6, 8, 0x41, "\"odd.bin\" is encrypted with a method that is not supported."},  // strong encryption
     };
     for (const auto& c : cases) {
         std::string zip = Slurp(Write({{"odd.bin", "data"}}));
