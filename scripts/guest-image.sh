@@ -11,8 +11,8 @@
 # The result is cached in $ORLISTO_GUEST_CACHE (default ~/.cache/orlisto-guest)
 # and reused while this recipe stays as it was: its mark `complete` holds the
 # hash of this script and of scripts/windows-arch.sh and scripts/packages.sh,
-# which make the prefixes; a changed recipe builds once more. Prints nothing but progress; fails on any
-# error.
+# which make the prefixes; a changed recipe builds once more. Prints nothing
+# but progress; fails on any error.
 set -euo pipefail
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/guest.sh"
