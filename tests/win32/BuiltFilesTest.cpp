@@ -84,6 +84,15 @@ TEST_P(BuiltFiles, SetupCarriesItsManifestAskingForAdministratorRightsAndScaling
     // It scales itself to each monitor; the system must not stretch its pixels.
     EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos) << manifest;
     EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+    // The common controls it asks for are of its own architecture: a 64-bit
+    // program given the 32-bit ones cannot load them and makes no controls.
+    const std::string own = GetParam().machine == testpe::kMachineAmd64 ? "amd64" : "x86";
+    const std::string attribute = "processorArchitecture=\"";
+    for (size_t at = manifest.find(attribute); at != std::string::npos; at = manifest.find(attribute, at + 1)) {
+        const size_t start = at + attribute.size();
+        const std::string architecture = manifest.substr(start, manifest.find('"', start) - start);
+        EXPECT_TRUE(architecture == "*" || architecture == own) << architecture << " in a build for " << own;
+    }
 }
 
 TEST_P(BuiltFiles, LibrariesExportWhatTheProgramLoads)
