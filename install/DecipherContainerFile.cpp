@@ -132,8 +132,9 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         files.Delete(containerPath);
         // What still waits in memory goes to the file once it is free.
         if (!deciphered || !temp.Open(true))
-            return temp.CannotCreate() ? FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be created.")
-                                       : false;
+            return temp.CannotCreate()
+                       ? FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be created.")
+                       : false;
         if (!temp.Close())
             return FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be written.");
     }

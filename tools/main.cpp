@@ -236,7 +236,8 @@ const Command kCommands[] = {
      "it enciphered under the built-in passphrase, as upper-case hex."},
     {"texts", Texts, {"secrets", "output"}, "texts --secrets FILE --output FILE.cpp",
      "Write the C++ source of the setup program's enciphered texts."},
-    {"container", Container, {"secrets", "kind", "name"}, "container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT",
+    {"container", Container, {"secrets", "kind", "name"},
+     "container --secrets FILE --kind K --name TARGET PRODUCT OUTPUT",
      "Make one payload container: PRODUCT unpacks to TARGET in the folder of\n"
      "kind K (0 destination folder, 3 its plugin folder, 1 Windows, 2 system)."},
     {"archive", Archive, {"secrets", "manifest", "products", "encryption", "time"},
