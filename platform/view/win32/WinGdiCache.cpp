@@ -1,7 +1,7 @@
 #include "platform/view/win32/WinGdiCache.h"
 
 #include "platform/view/win32/WinDpi.h"
-#include "platform/win32/resources/Resources.h"
+#include "platform/view/win32/resources/Resources.h"
 
 HFONT GdiCache::Font(const TFont& font, int dpi)
 {

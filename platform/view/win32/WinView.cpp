@@ -4,7 +4,7 @@
 #include "platform/view/win32/WinControls.h"
 #include "platform/view/win32/WinDialogs.h"
 #include "platform/view/win32/WinDpi.h"
-#include "platform/win32/resources/Resources.h"
+#include "platform/view/win32/resources/Resources.h"
 
 #include <cstring>
 
