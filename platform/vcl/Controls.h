@@ -97,6 +97,19 @@ private:
     TCursor cursor_ = TCursor::Default;
 };
 
+// The first control of kind T at or below control, in the order they were
+// made, that passes the test.
+template <class T, class Test>
+T* FindControl(TControl& control, const Test& test)
+{
+    if (auto* found = dynamic_cast<T*>(&control); found != nullptr && test(*found))
+        return found;
+    for (TControl* child : control.Controls())
+        if (T* found = FindControl<T>(*child, test))
+            return found;
+    return nullptr;
+}
+
 class TLabel : public TControl {
 public:
     using TControl::TControl;

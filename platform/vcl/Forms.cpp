@@ -30,18 +30,11 @@ void TForm::Close()
 
 namespace {
 
-// The first button below control that is on the screen and passes the test.
+// The first button of the form on the screen that passes the test.
 template <class Test>
-TLMDMMButton* ShowingButton(TControl& control, const Test& test)
+TLMDMMButton* ShowingButton(TForm& form, const Test& test)
 {
-    if (!control.Showing())
-        return nullptr;
-    if (auto* button = dynamic_cast<TLMDMMButton*>(&control); button != nullptr && test(*button))
-        return button;
-    for (TControl* child : control.Controls())
-        if (TLMDMMButton* found = ShowingButton(*child, test))
-            return found;
-    return nullptr;
+    return FindControl<TLMDMMButton>(form, [&](const TLMDMMButton& b) { return b.Showing() && test(b); });
 }
 
 }  // namespace

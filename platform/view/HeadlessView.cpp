@@ -23,18 +23,6 @@ void HeadlessView::ShowMessage(MessageKind kind, const std::string& title, const
 
 namespace {
 
-// The first control of the kind below control (itself included) that passes the test.
-template <class T, class Test>
-T* FindFirst(TControl& control, const Test& test)
-{
-    if (auto* found = dynamic_cast<T*>(&control); found != nullptr && test(*found))
-        return found;
-    for (TControl* child : control.Controls())
-        if (T* found = FindFirst<T>(*child, test))
-            return found;
-    return nullptr;
-}
-
 // The item of the group whose text begins with the letter, or -1.
 int ItemByLetter(const TRadioGroup& group, char letter)
 {
@@ -99,10 +87,10 @@ void HeadlessView::Run(TForm& form)
 {
     if (commands_ == nullptr || output_ == nullptr)
         return;
-    auto* next = FindFirst<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Default; });
-    auto* cancel = FindFirst<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Cancel; });
-    auto* choice = FindFirst<TRadioGroup>(form, [](const TRadioGroup&) { return true; });
-    auto* path = FindFirst<TLMDBrowseEdit>(form, [](const TLMDBrowseEdit&) { return true; });
+    auto* next = FindControl<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Default; });
+    auto* cancel = FindControl<TLMDMMButton>(form, [](const TLMDMMButton& b) { return b.Cancel; });
+    auto* choice = FindControl<TRadioGroup>(form, [](const TRadioGroup&) { return true; });
+    auto* path = FindControl<TLMDBrowseEdit>(form, [](const TLMDBrowseEdit&) { return true; });
 
     std::string prompt = "n = Next, x = Exit";
     if (choice != nullptr) {
