@@ -21,8 +21,11 @@ public:
     virtual bool Stopped() = 0;
     // It has deleted the temporary file.
     virtual void TempFileGone() = 0;
-    // It has created or replaced a file (the temporary file, the product file).
-    virtual void Wrote(const std::string& path) = 0;
+    // Makes way for a file it is about to create or replace (the temporary
+    // file, the product file): a file of that name is kept aside for the
+    // install to put back. False when it cannot be, for the reason the file
+    // system gives this thread.
+    virtual bool MakeWayFor(const std::string& path) = 0;
 
 protected:
     ~UnpackingTurn() = default;
@@ -37,14 +40,15 @@ public:
     char* DecipherText(const char* text);
 
     // Deciphers a payload container file into the temporary file, writes the
-    // product file to the target the container names and checks its MD5.
-    // True when the product file stands at its target with the right digest.
-    // A failure of the file system (rather than of a check) is described in
-    // fileProblem, when given. The files and the system folders are those of
-    // the services given. A turn, when given, keeps it in step with others.
-    // However it ends, an error of any kind included, no temporary file stays.
-    bool DecipherContainerFile(sys::Services& services, const std::string& containerPath,
-                               const std::string& tempPath, std::string* fileProblem = nullptr,
+    // product file to the target the container names (in the product folder,
+    // its plug-in folder or a system folder) and checks its MD5. True when the
+    // product file stands at its target with the right digest. A failure of
+    // the file system (rather than of a check) is described in fileProblem,
+    // when given. The files and the system folders are those of the services
+    // given. A turn, when given, keeps it in step with others. However it
+    // ends, an error of any kind included, no temporary file stays.
+    bool DecipherContainerFile(sys::Services& services, const std::string& containerPath, const std::string& tempPath,
+                               const std::string& productFolder, std::string* fileProblem = nullptr,
                                UnpackingTurn* turn = nullptr);
 };
 

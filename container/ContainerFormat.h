@@ -15,6 +15,25 @@ inline constexpr std::array<std::string_view, 17> kContainerBaseNames{
     "license", "readme", "release", "orlfilter2", "wavdest", "picture01", "picture02", "editor", "effects",
     "karimport", "logo", "opendlg", "opendlga", "transitions", "orlisto_cfg", "orlisto_chm", "orlistot"};
 
+// Where a container's product file goes, by the target kind of its header:
+// 1 the Windows folder, 2 the system folder, 3 the product's plug-in folder,
+// any other kind the product folder itself.
+enum class TargetFolder { Windows, System, Plugin, Product };
+
+inline TargetFolder TargetFolderOf(int kind)
+{
+    switch (kind) {
+    case 1:
+        return TargetFolder::Windows;
+    case 2:
+        return TargetFolder::System;
+    case 3:
+        return TargetFolder::Plugin;
+    default:
+        return TargetFolder::Product;
+    }
+}
+
 // The plain header before a product file's bytes: target kind (1 byte), name
 // length N (1), name (N), digest length M (1), the MD5 as hex text (M).
 struct ContainerHeader {

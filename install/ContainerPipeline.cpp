@@ -2,7 +2,7 @@
 #include "install/ContainerPipeline.h"
 
 #include "cipher/ttmp.h"
-#include "install/InstallJournal.h"
+#include "install/Installation.h"
 #include "platform/vcl/ZipBuilder.h"
 
 #include <future>
@@ -26,7 +26,7 @@ public:
     bool MayWriteTarget() override { return order_.WaitForTarget(k_); }
     bool Stopped() override { return order_.TurnOf(k_) == ContainerOrder::Turn::Stopped; }
     void TempFileGone() override { order_.TempFileGone(k_); }
-    void Wrote(const std::string& path) override { journal_.WroteFile(path); }
+    bool MakeWayFor(const std::string& path) override { return journal_.MakeWayFor(path); }
 
 private:
     ContainerOrder& order_;
@@ -54,10 +54,15 @@ struct ContainerPipeline::Container {
 };
 
 ContainerPipeline::ContainerPipeline(TZipBuilder& zip, ttmp& deciphering, sys::Services& services,
-                                     InstallJournal& journal, std::string workFolder, std::string tempPath,
+                                     InstallJournal& journal, const InstallTarget& target,
                                      std::vector<std::string> baseNames)
-    : zip_(zip), deciphering_(deciphering), services_(services), journal_(journal),
-      workFolder_(std::move(workFolder)), tempPath_(std::move(tempPath))
+    : zip_(zip),
+      deciphering_(deciphering),
+      services_(services),
+      journal_(journal),
+      workFolder_(target.workFolder),
+      productFolder_(target.destination),
+      tempPath_(target.destination + "\\xxx.tmp")
 {
     for (std::string& name : baseNames)
         containers_.push_back(std::make_unique<Container>(order_, containers_.size(), journal_, std::move(name)));
@@ -87,8 +92,9 @@ void ContainerPipeline::Extract(std::size_t k)
     container.job = std::async(std::launch::async, [this, k, &container] {
         Unpacked result;
         try {
-            result.unpacked = deciphering_.DecipherContainerFile(services_, workFolder_ + container.baseName + ".cry",
-                                                                 tempPath_, &result.problem, &container.turn);
+            result.unpacked =
+                deciphering_.DecipherContainerFile(services_, workFolder_ + container.baseName + ".cry", tempPath_,
+                                                   productFolder_, &result.problem, &container.turn);
         } catch (const std::bad_alloc&) {
             result.problem = "There is not enough memory to unpack " + container.baseName + ".";
         } catch (const std::exception& error) {

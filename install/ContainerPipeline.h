@@ -7,6 +7,7 @@
 #include <vector>
 
 class InstallJournal;
+struct InstallTarget;
 class TZipBuilder;
 class ttmp;
 namespace sys {
@@ -16,13 +17,15 @@ struct Services;
 // The payload containers of one install, unpacked in their order. Each is
 // deciphered on a thread of its own: while one deciphers, the next is
 // extracted from the archive and starts deciphering too, kept in step by a
-// ContainerOrder. Every file the threads write is noted in the journal. When
-// the pipeline goes, every thread has ended and no extracted container is
-// left in the work folder, however the install ends.
+// ContainerOrder. The containers are extracted into the target's work folder
+// and unpacked into its destination, through the temporary file there; every
+// file the threads write goes through the journal. When the pipeline goes,
+// every thread has ended and no extracted container is left in the work
+// folder, however the install ends.
 class ContainerPipeline {
 public:
     ContainerPipeline(TZipBuilder& zip, ttmp& deciphering, sys::Services& services, InstallJournal& journal,
-                      std::string workFolder, std::string tempPath, std::vector<std::string> baseNames);
+                      const InstallTarget& target, std::vector<std::string> baseNames);
     ~ContainerPipeline();
     ContainerPipeline(const ContainerPipeline&) = delete;
     ContainerPipeline& operator=(const ContainerPipeline&) = delete;
@@ -46,6 +49,7 @@ private:
     sys::Services& services_;
     InstallJournal& journal_;
     const std::string workFolder_;
+    const std::string productFolder_;
     const std::string tempPath_;
     ContainerOrder order_;
     std::vector<std::unique_ptr<Container>> containers_;

@@ -3,6 +3,7 @@
 #include "cipher/ttmp.h"
 
 #include "cipher/EncipheredTexts.h"
+#include "install/FileProblem.h"
 #include "install/PlainContainer.h"
 
 #include <cryptopp/default.h>
@@ -33,13 +34,11 @@ public:
     bool Open(bool wait)
     {
         if (!file_ && !cannotCreate_ && (turn_ == nullptr || turn_->HoldsTempFile(wait))) {
-            file_ = files_.OpenWrite(path_);
+            if (turn_ == nullptr || turn_->MakeWayFor(path_))
+                file_ = files_.OpenWrite(path_);
             cannotCreate_ = !file_;
-            if (file_) {
-                if (turn_ != nullptr)
-                    turn_->Wrote(path_);
+            if (file_)
                 file_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-            }
             pending_ = std::string();
         }
         return file_ != nullptr;
@@ -94,8 +93,8 @@ private:
 
 }  // namespace
 
-bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath,
-                                 const std::string& tempPath, std::string* fileProblem, UnpackingTurn* turn)
+bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath, const std::string& tempPath,
+                                 const std::string& productFolder, std::string* fileProblem, UnpackingTurn* turn)
 {
     sys::FileSystem& files = *services.files;
 
@@ -110,7 +109,7 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         TempFileSink temp(files, tempPath, turn);
         temp.Open(false);
         if (temp.CannotCreate())
-            return FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be created.");
+            return FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "created"));
         auto container = files.OpenRead(containerPath);
         if (!container)
             return FileProblem(fileProblem, "The container file " + containerPath + " cannot be opened.");
@@ -133,11 +132,11 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         // What still waits in memory goes to the file once it is free.
         if (!deciphered || !temp.Open(true))
             return temp.CannotCreate()
-                       ? FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be created.")
+                       ? FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "created"))
                        : false;
         if (!temp.Close())
-            return FileProblem(fileProblem, "The temporary file " + tempPath + " cannot be written.");
+            return FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "written"));
     }
 
-    return UnpackPlainContainer(services, tempPath, fileProblem, turn);
+    return UnpackPlainContainer(services, tempPath, productFolder, fileProblem, turn);
 }

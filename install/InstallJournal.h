@@ -2,46 +2,89 @@
 
 #include "platform/sys/Services.h"
 
-#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+// One change an install made, as what takes it back: each is noted before the
+// change is made, so that taking it back also works for a change that was
+// only begun.
+struct JournalEntry {
+    enum class Kind {
+        Folder,  // path: a folder the install made
+        File,    // path: a file it writes; kept: where the file that was there before waits, or ""
+        Move,    // path: a file it renamed, from: its name before
+        Key,     // root, path: a registry key it changes; existed, values: the key as it was
+        Plugin,  // path: a plug-in it registered
+    };
+    Kind kind = Kind::Folder;
+    std::string path = {};
+    std::string kept = {};
+    std::string from = {};
+    sys::RootKey root = sys::RootKey::ClassesRoot;
+    bool existed = false;
+    std::vector<sys::NamedRegValue> values = {};
+    bool operator==(const JournalEntry&) const = default;
+};
+
 // What one install has done, so that a failed install takes back exactly that
-// and nothing else: each file it wrote or replaced, each folder it made, each
-// registration. A file or folder that was there before and that the install
-// did not replace is never noted, so it is never touched. The threads that
-// unpack containers note their files too: every call may come from any thread.
+// and leaves the machine as it was. Each step makes one change and notes what
+// takes it back in the same call: a file of the same name that was there is
+// kept aside (renamed, on its own volume) and put back, byte for byte with
+// its attributes; a registry key is put back with its values as they were;
+// what the install made is removed. A file or folder it did not touch is never
+// touched. Once the install is whole, Commit deletes what was kept aside.
+// Every call may come from any thread: the threads that unpack containers
+// write files too.
 class InstallJournal {
 public:
-    explicit InstallJournal(sys::FileSystem& files) : files_(files) {}
+    explicit InstallJournal(sys::Services& services) : services_(services) {}
+    // Takes back what is not committed, should the install have ended in
+    // some way that did not.
+    ~InstallJournal();
+    InstallJournal(const InstallJournal&) = delete;
+    InstallJournal& operator=(const InstallJournal&) = delete;
 
-    // A folder this install created.
-    void MadeFolder(const std::string& path);
-    // A file this install created or replaced (also one written in part).
-    void WroteFile(const std::string& path);
-    // A noted file renamed: it is taken back under its new name.
-    void Renamed(const std::string& from, const std::string& to);
-    // Anything else this install did, with what takes it back.
-    void Did(std::function<void()> undo);
+    // Makes a folder; true when it exists afterwards, made now or before.
+    bool MakeFolder(const std::string& path);
+    // Makes way for a file the install is to write: a file of that name is
+    // kept aside. True when the path is free for the install; false, with
+    // the file system's reason (LastError) on this thread, when the file there
+    // cannot be moved. A path the install already wrote is free.
+    bool MakeWayFor(const std::string& path);
+    // Renames a file the install wrote, making way for the new name first.
+    bool Move(const std::string& from, const std::string& to);
+    // Notes a registry key as it stands, before the install changes it.
+    void KeepKey(sys::RootKey root, const std::string& path);
+    // Registers a plug-in the install wrote, through its own entry point.
+    // False when the library cannot be loaded.
+    bool RegisterPlugin(const std::string& path);
 
-    // The files noted, under their names now.
-    std::vector<std::string> Files();
+    // The files the install wrote, under their names now.
+    std::vector<std::string> Files() const;
+    const std::vector<JournalEntry>& Entries() const { return entries_; }
 
     // Takes back everything noted, latest first, and forgets it: files are
-    // deleted whatever their attributes, folders removed when they are empty.
-    // A step that fails does not keep the others from being taken back.
+    // deleted whatever their attributes and what was kept aside is put back,
+    // folders are removed when they are empty. A step that cannot be taken
+    // back does not keep the others from it.
     void Undo();
+    // The install is whole: what was kept aside is deleted, and nothing is
+    // taken back any more.
+    void Commit();
 
 private:
-    struct Entry {
-        enum class Kind { Folder, File, Action } kind;
-        std::string path;
-        std::function<void()> undo;
-    };
-    void Note(Entry entry);
+    void Note(JournalEntry entry);
+    bool Wrote(const std::string& path) const;
+    void TakeBack(const JournalEntry& entry);
 
-    sys::FileSystem& files_;
-    std::mutex mutex_;
-    std::vector<Entry> done_;
+    sys::Services& services_;
+    mutable std::mutex mutex_;
+    std::vector<JournalEntry> entries_;
+    std::set<std::string> written_;  // the files the install wrote, by their names now
 };
+
+// Puts back a registry key as it was noted: a key that was not there is
+// deleted with its subkeys, one that was gets back exactly its values.
+void RestoreKey(sys::Registry& registry, const JournalEntry& key);

@@ -1,5 +1,5 @@
 // Start-menu shortcuts: one shell link file for one product file.
-#include "shell/Unit1.h"
+#include "install/Installation.h"
 
 #include "platform/vcl/SysUtils.h"
 
@@ -7,18 +7,18 @@ namespace {
 constexpr size_t kMaxPath = 260;  // UTF-16 units of a link file's name, terminator included
 }
 
-void TForm1::MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments)
+void MakeShortcut(sys::Shell& shell, InstallEvents& events, const InstallTarget& target, const std::string& file,
+                  const std::string& name, const std::string& arguments)
 {
-    const std::string targetPath = DPath->Text() + "\\" + target;
-    const std::string linkFile = StartMenuFolder + name + ".LNK";
-    sys::Shell& shell = *Sys().shell;
+    const std::string targetPath = target.destination + "\\" + file;
+    const std::string linkFile = target.startMenuFolder + name + ".LNK";
 
     switch (shell.CoInitialize()) {
     case sys::ComInit::Failed:
-        ShowPlain("COM library could not initialize");
+        events.ShowPlain("COM library could not initialize");
         return;
     case sys::ComInit::AlreadyInitialised:
-        ShowPlain("COM already initialized");
+        events.ShowPlain("COM already initialized");
         shell.CoUninitialize();
         return;
     case sys::ComInit::Ok:

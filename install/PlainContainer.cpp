@@ -4,9 +4,9 @@
 
 #include "cipher/ttmp.h"
 #include "container/ContainerFormat.h"
+#include "install/FileProblem.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/util/PlainName.h"
-#include "platform/vcl/SysUtils.h"
 
 #include <cryptopp/files.h>
 #include <cryptopp/hex.h>
@@ -22,24 +22,26 @@ namespace {
 
 constexpr size_t kBlock = 64 * 1024;
 
-// Where a product file goes: kind 1 the Windows folder, kind 2 the system
-// folder, kind 3 the plug-in folder, any other kind the base folder.
-std::optional<std::string> TargetPath(sys::System& system, int kind, const std::string& base, const std::string& name)
+// Where a product file goes; nothing when the system cannot name the folder.
+std::optional<std::string> TargetPath(sys::System& system, int kind, const std::string& productFolder,
+                                      const std::string& name)
 {
-    switch (kind) {
-    case 1: {
-        const auto folder = system.WindowsDirectory();
-        return folder ? std::optional(*folder + "\\" + name) : std::nullopt;
+    std::optional<std::string> folder;
+    switch (TargetFolderOf(kind)) {
+    case TargetFolder::Windows:
+        folder = system.WindowsDirectory();
+        break;
+    case TargetFolder::System:
+        folder = system.SystemDirectory();
+        break;
+    case TargetFolder::Plugin:
+        folder = productFolder + "\\plugin";
+        break;
+    case TargetFolder::Product:
+        folder = productFolder;
+        break;
     }
-    case 2: {
-        const auto folder = system.SystemDirectory();
-        return folder ? std::optional(*folder + "\\" + name) : std::nullopt;
-    }
-    case 3:
-        return base + "\\plugin\\" + name;
-    default:
-        return base + "\\" + name;
-    }
+    return folder ? std::optional(*folder + "\\" + name) : std::nullopt;
 }
 
 // Reads the plain header; nothing when the text ends inside it.
@@ -113,8 +115,8 @@ bool FileProblem(std::string* fileProblem, const std::string& text)
     return false;
 }
 
-bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, std::string* fileProblem,
-                          UnpackingTurn* turn)
+bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, const std::string& productFolder,
+                          std::string* fileProblem, UnpackingTurn* turn)
 {
     sys::FileSystem& files = *services.files;
     TempFileEnd tempFileEnd(files, tempPath, turn);  // made before the file is opened, so it goes after it is closed
@@ -122,25 +124,25 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     const std::optional<ContainerHeader> header = plain ? ReadHeader(*plain) : std::nullopt;
     // The name comes from outside: only a plain file name may pick a target.
     const auto target = header && util::IsPlainFileName(header->name)
-                            ? TargetPath(*services.system, header->kind, ExtractFileDir(tempPath), header->name)
+                            ? TargetPath(*services.system, header->kind, productFolder, header->name)
                             : std::nullopt;
     if (!target || (turn != nullptr && !turn->MayWriteTarget()))
         return false;
+    if (turn != nullptr && !turn->MakeWayFor(*target))
+        return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "replaced"));
 
-    bool copied = true;
-    if (auto out = files.OpenWrite(*target)) {
-        if (turn != nullptr)
-            turn->Wrote(*target);
-        std::vector<char> block(kBlock);
-        while (plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0)
-            out->write(block.data(), plain->gcount());
-        out->flush();
-        copied = out->good();
-    }
+    auto out = files.OpenWrite(*target);
+    if (!out)
+        return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "written"));
+    std::vector<char> block(kBlock);
+    while (plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0)
+        out->write(block.data(), plain->gcount());
+    out->flush();
+    if (!out->good())
+        return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "written"));
+    out.reset();
     plain.reset();
     tempFileEnd.Now();
-    if (!copied)
-        return FileProblem(fileProblem, "The file " + *target + " cannot be written.");
 
     const std::optional<std::string> computed = Md5Hex(files, *target);
     if (!computed)

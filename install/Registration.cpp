@@ -1,111 +1,103 @@
 // The product's filter plug-ins as COM servers, the project file type, and
 // the product's entry in the list of installed programs.
 #include "install/Registration.h"
-#include "shell/Unit1.h"
 
-#include "platform/sys/System.h"
 #include "platform/vcl/Registry.h"
-
-#include <optional>
-#include <vector>
 
 namespace {
 
-// The product's entry in the system's list of installed programs.
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
+constexpr char kProductFileType[] = "Orlisto.Project";
+// Where the uninstall entry keeps what ".orl" named before the install.
+constexpr char kFileTypeBeforeValue[] = "ProjectFileTypeBefore";
 
-// The keys AssociateProjectFiles writes a default value to, parents first.
-const char* const kProjectFileKeys[] = {".orl",
-                                        "Orlisto.Project",
-                                        "Orlisto.Project\\shell",
-                                        "Orlisto.Project\\shell\\open",
-                                        "Orlisto.Project\\shell\\open\\command",
-                                        "Orlisto.Project\\DefaultIcon"};
+bool NamesTheProduct(const std::optional<sys::RegValue>& fileType)
+{
+    return fileType && fileType->type == sys::kRegSz && fileType->data == kProductFileType;
+}
 
 }  // namespace
 
-std::function<void()> ProjectFileAssociationRestorer(sys::Registry& registry)
+const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
+
+std::vector<std::string> PluginPaths(const std::string& destination)
 {
-    struct Before {
-        std::string key;
-        bool existed;
-        std::optional<sys::RegValue> value;
-    };
-    std::vector<Before> before;
-    for (const char* key : kProjectFileKeys) {
-        const auto root = sys::RootKey::ClassesRoot;
-        before.push_back(
-            {key, registry.OpenKey(root, key, false, sys::RegAccess::Read), registry.ReadValue(root, key, "")});
-    }
-    return [&registry, before] {
-        // Subkeys before their parents.
-        for (auto key = before.rbegin(); key != before.rend(); ++key) {
-            if (!key->existed)
-                registry.DeleteKey(sys::RootKey::ClassesRoot, key->key);
-            else if (key->value && key->value->type == sys::kRegSz)
-                registry.WriteString(sys::RootKey::ClassesRoot, key->key, "", key->value->data);
-        }
-    };
+    return {destination + "\\plugin\\orlfilter2.ax", destination + "\\plugin\\wavdest.ax"};
 }
 
-void TForm1::RegisterPlugins(bool Register)
+bool CallSelfRegistration(sys::Libraries& libraries, const std::string& path, bool Register)
 {
+    auto library = libraries.Load(path);
+    if (!library)
+        return false;
     const char* entryPoint = Register ? "DllRegisterServer" : "DllUnregisterServer";
-    for (const char* plugin : {"orlfilter2.ax", "wavdest.ax"}) {
-        auto library = Sys().libraries->Load(DPath->Text() + "\\plugin\\" + plugin);
-        if (!library)
-            return;  // a missing first plug-in ends it: the second is not tried
-        if (auto entry = reinterpret_cast<sys::SelfRegistrationFunction>(library->Entry(entryPoint)))
-            entry();
-    }
+    if (auto entry = reinterpret_cast<sys::SelfRegistrationFunction>(library->Entry(entryPoint)))
+        entry();
+    return true;
 }
 
-void TForm1::AssociateProjectFiles(bool Associate)
+std::vector<std::pair<std::string, std::string>> ProjectFileType(const std::string& destination)
 {
-    TRegistry registry(*Sys().registry);
-    registry.RootKey = sys::RootKey::ClassesRoot;
-    if (!Associate) {
-        registry.DeleteKey(".orl");
-        registry.DeleteKey("Orlisto.Project");
-        return;
-    }
-    const std::string program = DPath->Text() + "\\orlisto.exe";
-    registry.OpenKey(".orl", true);
-    registry.WriteString("", "Orlisto.Project");
-    registry.CloseKey();
-    registry.OpenKey("Orlisto.Project", true);
-    registry.WriteString("", "Orlisto Project");
-    registry.OpenKey("shell", true);
-    registry.WriteString("", "open");
-    registry.OpenKey("open", true);
-    registry.WriteString("", "open");
-    registry.OpenKey("command", true);
+    const std::string program = destination + "\\orlisto.exe";
     // The program's path is quoted too, so that a folder with blanks can't
     // make the shell start a shorter path's program instead.
-    registry.WriteString("", "\"" + program + "\" \"%1\"");
-    registry.CloseKey();
-    registry.OpenKey("Orlisto.Project", true);
-    registry.OpenKey("DefaultIcon", true);
-    registry.WriteString("", program + ",0");
+    return {{".orl", kProductFileType},
+            {kProductFileType, "Orlisto Project"},
+            {"Orlisto.Project\\shell", "open"},
+            {"Orlisto.Project\\shell\\open", "open"},
+            {"Orlisto.Project\\shell\\open\\command", "\"" + program + "\" \"%1\""},
+            {"Orlisto.Project\\DefaultIcon", program + ",0"}};
 }
 
-void TForm1::RegisterUninstall(bool Register, uint32_t estimatedSizeKb)
+void WriteProjectFileType(sys::Registry& registry, const std::string& destination)
 {
-    TRegistry registry(*Sys().registry);
-    registry.RootKey = sys::RootKey::LocalMachine;
-    if (!Register) {
-        registry.DeleteKey(kUninstallKey);
-        return;
+    TRegistry keys(registry);
+    keys.RootKey = sys::RootKey::ClassesRoot;
+    for (const auto& [key, value] : ProjectFileType(destination)) {
+        keys.OpenKey("\\" + key, true);
+        keys.WriteString("", value);
+        keys.CloseKey();
     }
-    const std::string folder = DPath->Text() + "\\";
-    registry.OpenKey(kUninstallKey, true);
-    registry.WriteString("DisplayName", "Orlisto");
-    registry.WriteString("DisplayVersion", ORLISTO_VERSION);
-    registry.WriteString("DisplayIcon", folder + "orlisto.exe,0");
-    registry.WriteString("InstallLocation", folder);
+}
+
+std::optional<sys::RegValue> FileTypeBefore(sys::Registry& registry)
+{
+    const auto now = registry.ReadValue(sys::RootKey::ClassesRoot, ".orl", "");
+    if (!NamesTheProduct(now))
+        return now;
+    return registry.ReadValue(sys::RootKey::LocalMachine, kUninstallKey, kFileTypeBeforeValue);
+}
+
+void RemoveProjectFileType(sys::Registry& registry)
+{
+    const auto root = sys::RootKey::ClassesRoot;
+    if (NamesTheProduct(registry.ReadValue(root, ".orl", ""))) {
+        if (const auto before = registry.ReadValue(sys::RootKey::LocalMachine, kUninstallKey, kFileTypeBeforeValue))
+            registry.WriteValue(root, ".orl", "", *before);
+        else if (registry.Values(root, ".orl").size() == 1 && registry.SubkeyNames(root, ".orl").empty())
+            registry.DeleteKey(root, ".orl");
+        else
+            registry.DeleteValue(root, ".orl", "");
+    }
+    registry.DeleteKey(root, kProductFileType);
+}
+
+void WriteUninstallEntry(sys::Registry& registry, const std::string& destination, uint32_t estimatedSizeKb,
+                         const std::optional<sys::RegValue>& fileTypeBefore)
+{
+    TRegistry entry(registry);
+    entry.RootKey = sys::RootKey::LocalMachine;
+    const std::string folder = destination + "\\";
+    entry.OpenKey(kUninstallKey, true);
+    entry.WriteString("DisplayName", "Orlisto");
+    entry.WriteString("DisplayVersion", ORLISTO_VERSION);
+    entry.WriteString("DisplayIcon", folder + "orlisto.exe,0");
+    entry.WriteString("InstallLocation", folder);
     // Quoted, so that a folder with blanks can't start a shorter path's program.
-    registry.WriteString("UninstallString", "\"" + folder + "setup.exe\" /u");
-    registry.WriteInteger("NoModify", 1);
-    registry.WriteInteger("NoRepair", 1);
-    registry.WriteInteger("EstimatedSize", estimatedSizeKb);
+    entry.WriteString("UninstallString", "\"" + folder + "setup.exe\" /u");
+    entry.WriteInteger("NoModify", 1);
+    entry.WriteInteger("NoRepair", 1);
+    entry.WriteInteger("EstimatedSize", estimatedSizeKb);
+    if (fileTypeBefore &&
+        !registry.WriteValue(sys::RootKey::LocalMachine, kUninstallKey, kFileTypeBeforeValue, *fileTypeBefore))
+        throw ERegistryException(std::string("Failed to set data for '") + kFileTypeBeforeValue + "'");
 }

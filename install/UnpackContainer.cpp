@@ -1,24 +1,25 @@
 // Payload containers: one member of the install archive, enciphered, naming
 // the target of one product file and carrying its MD5.
-#include "shell/Unit1.h"
+#include "install/Installation.h"
 
 #include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
 #include "install/ContainerPipeline.h"
 
-bool TForm1::UnpackContainer(ContainerPipeline& containers, const std::string& baseName)
+bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName, ttmp& deciphering,
+                     InstallEvents& events)
 {
-    Progress->AddProgress(1);
+    events.Stepped();
     const ContainerPipeline::Outcome outcome = containers.Unpack(baseName);
     for (const std::string& message : outcome.extractionMessages)
-        ShowError(message);
+        events.ShowError(message);
     if (!outcome.extracted) {
-        ShowError("INTERNAL ERROR E01");
+        events.ShowError("INTERNAL ERROR E01");
         return false;
     }
     if (outcome.unpacked)
         return true;
-    ShowError(outcome.problem.empty() ? std::string(Deciphering->DecipherText(EncDigestFailureMessage))
-                                      : outcome.problem);
+    events.ShowError(outcome.problem.empty() ? std::string(deciphering.DecipherText(EncDigestFailureMessage))
+                                             : outcome.problem);
     return false;
 }

@@ -5,6 +5,7 @@
 #include "cipher/ttmp.h"
 #include "platform/vcl/FindFiles.h"
 #include "platform/vcl/SysUtils.h"
+#include "shell/WizardEvents.h"
 
 TForm1* Form1 = nullptr;
 
@@ -15,7 +16,8 @@ constexpr char kProductMenuFolder[] = "\\Orlisto\\";
 constexpr char kUninstallSwitch[] = "/u";
 }  // namespace
 
-TForm1::TForm1(TApplication& application) : TForm(application, "Form1", 560, 310)
+TForm1::TForm1(TApplication& application)
+    : TForm(application, "Form1", 560, 310), events_(std::make_unique<WizardEvents>(*this))
 {
     CreateComponents();
 
@@ -33,10 +35,20 @@ TForm1::TForm1(TApplication& application) : TForm(application, "Form1", 560, 310
     }
 }
 
+TForm1::~TForm1() = default;
+
+InstallEvents& TForm1::Events()
+{
+    return *events_;
+}
+
 void TForm1::FormShow()
 {
     WorkFolder = Sys().system->TempPath() + kWorkFolderName;
-    StartMenuFolder = GetSpecialFolder(sys::kCsidlPrograms) + kProductMenuFolder;
+    // Without a Programs folder there is none for the product's shortcuts:
+    // never the current drive's root, or whatever folder a path of it meets.
+    const std::string programs = GetSpecialFolder(sys::kCsidlPrograms);
+    StartMenuFolder = programs.empty() ? std::string() : programs + kProductMenuFolder;
     ShowDirectXVersion();
     ShowInternetExplorerVersion();
 }
@@ -76,9 +88,4 @@ void TForm1::ShowInformation(const std::string& text)
 void TForm1::ShowError(const std::string& text)
 {
     Application().MessageBox(MessageKind::Error, text);
-}
-
-void TForm1::ShowPlain(const std::string& text)
-{
-    Application().MessageBox(MessageKind::Plain, text);
 }

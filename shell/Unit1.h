@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-class ContainerPipeline;
-class InstallJournal;
+class InstallEvents;
+class WizardEvents;
 
 // The setup program's main window: the wizard, its pages and every operation
 // of the install and the uninstall. The operations are declared here and
@@ -16,6 +16,7 @@ class InstallJournal;
 class TForm1 : public TForm {
 public:
     explicit TForm1(TApplication& application);
+    ~TForm1() override;
 
     // Components, created from the form description.
     TLMDBackPanel* LMDBackPanel1;
@@ -43,7 +44,7 @@ public:
     int32_t PageNumber = 0;
     std::string WorkFolder;       // "orlinst\" under the temporary folder
     std::string ProgramFolder;    // folder of the running program
-    std::string StartMenuFolder;  // the product's folder in the Start menu's Programs
+    std::string StartMenuFolder;  // the product's folder in the Start menu's Programs; "" when unnamed
     bool StopFlag = false;        // the install archive is missing: end at once
     std::string SelfRemovalScriptPath;  // the running self-removal script, "" before it starts
 
@@ -56,18 +57,10 @@ public:
     void Next();
     void Exit();
 
-    // Install.
+    // Install: the install engine (install/Installation.h) with the target
+    // the form's fields name, telling the wizard through Events.
     void InstallProduct();
-    bool MakeDirectory(const std::string& path);
-    // Unpacks the install's next container, which the pipeline deciphers.
-    bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName);
-    void MakeShortcut(const std::string& target, const std::string& name, const std::string& arguments);
-    void RegisterPlugins(bool Register);
-    void AssociateProjectFiles(bool Associate);
-    // The product's entry in the system's list of installed programs ("Apps &
-    // features"), with the installed files' size in KiB; false removes it.
-    void RegisterUninstall(bool Register, uint32_t estimatedSizeKb = 0);
-    void WriteInstallRecord();
+    InstallEvents& Events();
 
     // Uninstall.
     void UninstallProduct();
@@ -91,12 +84,10 @@ private:
     void CreateComponents();
     void ShowInformation(const std::string& text);
     void ShowError(const std::string& text);
-    void ShowPlain(const std::string& text);
     void ShowDirectXVersion();
     void ShowInternetExplorerVersion();
-    // Copies a file of the distribution into the destination, noting what it
-    // wrote; false, having said why, when the target does not hold the source.
-    bool CopyIntoDestination(InstallJournal& journal, const std::string& source, const std::string& target);
+
+    std::unique_ptr<WizardEvents> events_;
 };
 
 // The main window, for the whole run.

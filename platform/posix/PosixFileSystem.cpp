@@ -5,7 +5,10 @@
 #include "platform/util/Wildcard.h"
 #include "platform/winformats/Cp1252.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +20,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kAttributeName[] = "user.orlisto.attributes";
+
+// The reason for the calling thread's last refusal of the stand-in's own;
+// None leaves the reason to errno, as the failed system call set it.
+thread_local FileError refusal = FileError::None;
+
+// Starts a call of the port: no reason yet.
+void Begin()
+{
+    refusal = FileError::None;
+    errno = 0;
+}
+
+bool Refuse(FileError why)
+{
+    refusal = why;
+    return false;
+}
 constexpr uint32_t kStoredBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
 uint32_t StoredBits(const fs::path& host)
@@ -64,10 +84,32 @@ bool AProcessLinksTo(const char* link, const fs::path& host)
     return false;
 }
 
+// Whether another open of the file holds an exclusive lock on it (flock): the
+// stand-in's programs take one where a Windows program opens a file without
+// sharing it, and the file is then in use as on Windows.
+bool LockedByAnother(const fs::path& host)
+{
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return locked;
+}
+
+// Whether Windows would refuse to delete or write the file because a program
+// uses it: one runs from it, or one opened it without sharing.
+bool HeldByAProgram(const fs::path& host)
+{
+    std::error_code ec;
+    return fs::is_regular_file(host, ec) && (LockedByAnother(host) || AProcessLinksTo("exe", host));
+}
+
 }  // namespace
 
 bool PosixFileSystem::MakeDir(const std::string& path)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     return host && mkdir(host->c_str(), 0777) == 0;
 }
@@ -80,6 +122,7 @@ bool PosixFileSystem::MakePrivateDir(const std::string& path)
 
 bool PosixFileSystem::RemoveDir(const std::string& path)
 {
+    Begin();
     // Windows removes no folder that a running process stands in.
     const auto host = drives_.ToHost(path);
     return host && !IsReadOnly(*host) && !AProcessLinksTo("cwd", *host) && rmdir(host->c_str()) == 0;
@@ -93,6 +136,7 @@ uint32_t PosixFileSystem::GetAttributes(const std::string& path)
 
 bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     struct stat st {};
     if (!host || stat(host->c_str(), &st) != 0)
@@ -112,38 +156,50 @@ bool PosixFileSystem::SetAttributes(const std::string& path, uint32_t attributes
 
 bool PosixFileSystem::Delete(const std::string& path)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     if (!host)
-        return false;
+        return Refuse(FileError::NotFound);
     const uint32_t a = AttributesOf(*host);
-    if (a == kInvalidAttributes || (a & (kAttrDirectory | kAttrReadOnly)) != 0)
-        return false;
+    if (a == kInvalidAttributes)
+        return Refuse(FileError::NotFound);
+    if ((a & (kAttrDirectory | kAttrReadOnly)) != 0)
+        return Refuse(FileError::AccessDenied);
+    if (HeldByAProgram(*host))
+        return Refuse(FileError::InUse);
     return unlink(host->c_str()) == 0;
 }
 
 bool PosixFileSystem::Move(const std::string& from, const std::string& to)
 {
+    Begin();
     const auto source = drives_.ToHost(from);
     const auto target = drives_.ToHost(to);
     if (!source || !target || AttributesOf(*source) == kInvalidAttributes)
-        return false;
+        return Refuse(FileError::NotFound);
     std::error_code ec;
     // MoveFileA never replaces; only a change of case of the same name passes.
     if (fs::exists(*target, ec) && !fs::equivalent(*source, *target, ec))
-        return false;
+        return Refuse(FileError::AccessDenied);
+    // A file opened without sharing cannot be renamed; a running program's can.
+    if (LockedByAnother(*source))
+        return Refuse(FileError::InUse);
     return rename(source->c_str(), target->c_str()) == 0;
 }
 
 bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
 {
+    Begin();
     const auto source = drives_.ToHost(from);
     const auto target = drives_.ToHost(to);
     std::error_code ec;
     if (!source || !target || !fs::is_regular_file(*source, ec))
-        return false;
+        return Refuse(FileError::NotFound);
     // A copy onto the same file would empty it; refuse, as Windows does.
     if (fs::exists(*target, ec) && (fs::equivalent(*source, *target, ec) || IsReadOnly(*target)))
-        return false;
+        return Refuse(FileError::AccessDenied);
+    if (HeldByAProgram(*target))
+        return Refuse(FileError::InUse);
     // A failed copy leaves the old file.
     return util::ReplaceByRename(*target, [&](const fs::path& partial) {
         if (!fs::copy_file(*source, partial, fs::copy_options::overwrite_existing, ec))
@@ -161,10 +217,40 @@ bool PosixFileSystem::Copy(const std::string& from, const std::string& to)
 bool PosixFileSystem::InUse(const std::string& path)
 {
     // Linux lets a running program's file be deleted; Windows does not, and
-    // the stand-in answers as Windows would: is it some process's program?
+    // the stand-in answers as Windows would.
     const auto host = drives_.ToHost(path);
-    std::error_code ec;
-    return host && fs::is_regular_file(*host, ec) && AProcessLinksTo("exe", *host);
+    return host && HeldByAProgram(*host);
+}
+
+bool PosixFileSystem::DeleteAtRestart(const std::string& path)
+{
+    Begin();
+    return restartDeletes_ != nullptr ? restartDeletes_(path) : Refuse(FileError::Other);
+}
+
+FileError PosixFileSystem::LastError()
+{
+    if (refusal != FileError::None)
+        return refusal;
+    switch (errno) {
+    case 0:
+        return FileError::None;
+    case ENOENT:
+    case ENOTDIR:
+        return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileError::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return FileError::DiskFull;
+    case ETXTBSY:
+    case EBUSY:
+        return FileError::InUse;
+    default:
+        return FileError::Other;
+    }
 }
 
 std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
@@ -193,6 +279,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
 
 std::unique_ptr<std::istream> PosixFileSystem::OpenRead(const std::string& path)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     std::error_code ec;
     if (!host || !fs::is_regular_file(*host, ec))
@@ -205,10 +292,17 @@ std::unique_ptr<std::istream> PosixFileSystem::OpenRead(const std::string& path)
 
 std::unique_ptr<std::ostream> PosixFileSystem::OpenWrite(const std::string& path)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     std::error_code ec;
-    if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
+    const FileError refused = !host                                              ? FileError::NotFound
+                              : fs::is_directory(*host, ec) || IsReadOnly(*host) ? FileError::AccessDenied
+                              : HeldByAProgram(*host)                            ? FileError::InUse
+                                                                                 : FileError::None;
+    if (refused != FileError::None) {
+        Refuse(refused);
         return nullptr;
+    }
     auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(*host, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
@@ -217,10 +311,13 @@ std::unique_ptr<std::ostream> PosixFileSystem::OpenWrite(const std::string& path
 
 bool PosixFileSystem::ReplaceAtomically(const std::string& path, const std::string& bytes)
 {
+    Begin();
     const auto host = drives_.ToHost(path);
     std::error_code ec;
-    if (!host || fs::is_directory(*host, ec) || IsReadOnly(*host))
-        return false;
+    if (!host)
+        return Refuse(FileError::NotFound);
+    if (fs::is_directory(*host, ec) || IsReadOnly(*host))
+        return Refuse(FileError::AccessDenied);
     return util::ReplaceByRename(*host, [&bytes](const fs::path& partial) {
         FILE* file = std::fopen(partial.c_str(), "wb");
         if (file == nullptr)

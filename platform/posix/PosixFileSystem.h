@@ -3,15 +3,24 @@
 #include "platform/posix/DriveMap.h"
 #include "platform/sys/FileSystem.h"
 
+#include <functional>
+
 namespace sys::posix {
 
 // Windows file semantics on a host folder. The read-only attribute is the
 // file's write permission; hidden, system and archive are kept in an extended
 // attribute. Deleting or writing a read-only file fails, as on Windows, even
-// for root.
+// for root. A file is in use, as on Windows, while a process runs from it or
+// another open of it holds an exclusive lock (flock), which is how the
+// stand-in's programs open a file without sharing it.
 class PosixFileSystem : public FileSystem {
 public:
+    // Notes a file to delete when the system restarts; the stand-in's
+    // machine never restarts, but it keeps the list where Windows does.
+    using RestartDeletes = std::function<bool(const std::string& path)>;
+
     explicit PosixFileSystem(const DriveMap& drives) : drives_(drives) {}
+    void KeepRestartDeletes(RestartDeletes restartDeletes) { restartDeletes_ = std::move(restartDeletes); }
 
     bool MakeDir(const std::string& path) override;
     bool RemoveDir(const std::string& path) override;
@@ -21,7 +30,9 @@ public:
     bool Delete(const std::string& path) override;
     bool Move(const std::string& from, const std::string& to) override;
     bool Copy(const std::string& from, const std::string& to) override;
-    bool InUse(const std::string& path) override;  // a running process's program
+    bool InUse(const std::string& path) override;
+    bool DeleteAtRestart(const std::string& path) override;
+    FileError LastError() override;
     std::vector<FoundFile> List(const std::string& pattern) override;
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override;
@@ -29,6 +40,7 @@ public:
 
 private:
     const DriveMap& drives_;
+    RestartDeletes restartDeletes_;
 };
 
 }  // namespace sys::posix

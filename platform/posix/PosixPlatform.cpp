@@ -14,6 +14,17 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
       shell_(drives_, files_, std::move(interpreter)),
       diagnostics_(files_)
 {
+    // Where Windows keeps the files to delete at its next start: pairs of a
+    // path and an empty new name.
+    files_.KeepRestartDeletes([this](const std::string& path) {
+        const char* key = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+        const char* name = "PendingFileRenameOperations";
+        if (!registry_.OpenKey(RootKey::LocalMachine, key, true, RegAccess::AllAccess))
+            return false;
+        RegValue pending = registry_.ReadValue(RootKey::LocalMachine, key, name).value_or(RegValue{kRegMultiSz, ""});
+        pending.data += "\\??\\" + path + '\0' + '\0';
+        return registry_.WriteValue(RootKey::LocalMachine, key, name, pending);
+    });
     std::error_code ec;
     for (const fs::path& folder :
          {fs::path(PosixSystem::kSystemFolder), fs::path("windows/Temp"), fs::path(PosixSystem::ProgramsFolder()),

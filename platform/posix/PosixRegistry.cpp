@@ -117,6 +117,44 @@ std::optional<RegValue> PosixRegistry::ReadValue(RootKey root, const std::string
     return RegValue{value->type, value->data};
 }
 
+bool PosixRegistry::WriteValue(RootKey root, const std::string& path, const std::string& name, const RegValue& value)
+{
+    const std::lock_guard lock(mutex_);
+    RegistryStore store;
+    return store.Load(files_, file_) && store.SetValue(StoreRoot(root), Trimmed(path), name, value) &&
+           store.Save(files_, file_);
+}
+
+bool PosixRegistry::DeleteValue(RootKey root, const std::string& path, const std::string& name)
+{
+    const std::lock_guard lock(mutex_);
+    RegistryStore store;
+    return store.Load(files_, file_) && store.DeleteValue(StoreRoot(root), Trimmed(path), name) &&
+           store.Save(files_, file_);
+}
+
+std::vector<NamedRegValue> PosixRegistry::Values(RootKey root, const std::string& path)
+{
+    const std::lock_guard lock(mutex_);
+    RegistryStore store;
+    std::vector<NamedRegValue> values;
+    if (!store.Load(files_, file_))
+        return values;
+    for (const std::string& name : store.ValueNames(StoreRoot(root), Trimmed(path)))
+        if (auto value = store.GetValue(StoreRoot(root), Trimmed(path), name))
+            values.push_back({name, *value});
+    return values;
+}
+
+std::vector<std::string> PosixRegistry::SubkeyNames(RootKey root, const std::string& path)
+{
+    const std::lock_guard lock(mutex_);
+    RegistryStore store;
+    if (!store.Load(files_, file_))
+        return {};
+    return store.SubKeyNames(StoreRoot(root), Trimmed(path));
+}
+
 bool PosixRegistry::DeleteKey(RootKey root, const std::string& path)
 {
     const std::lock_guard lock(mutex_);

@@ -21,6 +21,16 @@ enum : uint32_t {
     kInvalidAttributes = 0xFFFFFFFF,
 };
 
+// Why a call of the port failed, as far as the system tells.
+enum class FileError {
+    None,
+    NotFound,      // the file or a folder on its path is not there
+    InUse,         // another program has it open, or runs from it
+    AccessDenied,  // read-only, or the user may not
+    DiskFull,
+    Other,
+};
+
 struct FoundFile {
     std::string name;  // plain name, no folder
     uint32_t attributes = 0;
@@ -47,6 +57,13 @@ public:
     // Whether a running program holds the file so that it cannot be deleted
     // now (a program started from it); false for a file that is not there.
     virtual bool InUse(const std::string& path) = 0;
+    // Has the system delete a file, or remove an empty folder, when it next
+    // starts (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT), in the order asked;
+    // false when that cannot be arranged.
+    virtual bool DeleteAtRestart(const std::string& path) = 0;
+    // Why the calling thread's last failed call failed: a call of this port,
+    // or a write to a stream it opened.
+    virtual FileError LastError() = 0;
     // Entries of one folder whose names match the pattern's last part (* and ?).
     virtual std::vector<FoundFile> List(const std::string& pattern) = 0;
 

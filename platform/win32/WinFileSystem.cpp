@@ -121,8 +121,10 @@ std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
 {
     // Windows refuses to write a read-only file; Wine run by root would not.
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
+    }
     auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(path, std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
@@ -133,8 +135,10 @@ bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
+    }
     const std::string temporary = path + ".new";
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -146,10 +150,41 @@ bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string
     CloseHandle(file);
     if (!complete ||
         !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
         DeleteFileA(temporary.c_str());
+        SetLastError(error);
         return false;
     }
     return true;
+}
+
+bool WinFileSystem::DeleteAtRestart(const std::string& path)
+{
+    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+FileError WinFileSystem::LastError()
+{
+    // The system keeps the reason per thread, as this port promises.
+    switch (GetLastError()) {
+    case ERROR_SUCCESS:
+        return FileError::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return FileError::NotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return FileError::InUse;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return FileError::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return FileError::DiskFull;
+    default:
+        return FileError::Other;
+    }
 }
 
 }  // namespace sys::win32

@@ -16,6 +16,8 @@ public:
     bool Move(const std::string& from, const std::string& to) override;
     bool Copy(const std::string& from, const std::string& to) override;
     bool InUse(const std::string& path) override;
+    bool DeleteAtRestart(const std::string& path) override;
+    FileError LastError() override;
     std::vector<FoundFile> List(const std::string& pattern) override;
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override;

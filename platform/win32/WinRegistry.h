@@ -13,6 +13,10 @@ public:
                      const std::string& value) override;
     bool WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value) override;
     std::optional<RegValue> ReadValue(RootKey root, const std::string& path, const std::string& name) override;
+    bool WriteValue(RootKey root, const std::string& path, const std::string& name, const RegValue& value) override;
+    bool DeleteValue(RootKey root, const std::string& path, const std::string& name) override;
+    std::vector<NamedRegValue> Values(RootKey root, const std::string& path) override;
+    std::vector<std::string> SubkeyNames(RootKey root, const std::string& path) override;
     bool DeleteKey(RootKey root, const std::string& path) override;
 };
 

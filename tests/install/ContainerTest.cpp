@@ -2,8 +2,10 @@
 
 #include "cipher/ttmp.h"
 #include "install/ContainerPipeline.h"
-#include "install/InstallJournal.h"
+#include "install/Installation.h"
 #include "platform/util/AsciiCase.h"
+#include "platform/vcl/FindFiles.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -31,11 +33,11 @@ struct ContainerWorld : Installer {
     {
         form->Zip->Password = SampleSecrets().archivePassword;
         form->Zip->ExtrBaseDir = form->WorkFolder;
-        ContainerPipeline containers(*form->Zip, *Deciphering, world.services(), journal, form->WorkFolder,
-                                     destination + "\\xxx.tmp", {"license"});
-        return form->UnpackContainer(containers, "license");
+        const InstallTarget target{destination, form->StartMenuFolder, form->WorkFolder, form->ProgramFolder};
+        ContainerPipeline containers(*form->Zip, *Deciphering, world.services(), journal, target, {"license"});
+        return UnpackContainer(containers, "license", *Deciphering, form->Events());
     }
-    InstallJournal journal{files};
+    InstallJournal journal{world.services()};
     static std::string Container(int kind, const std::string& name, const std::string& content)
     {
         return EncipherContainer(PlainContainer(kind, name, Md5Hex(content), content), kPassphrase);
@@ -76,27 +78,25 @@ TEST_F(Containers, LowerCaseDigestAndEmptyContentAreAccepted)
     EXPECT_EQ(empty.Read("empty.txt"), "");
 }
 
-TEST_F(Containers, ExistingTargetAndTemporaryFileAreReplaced)
+// An existing target and temporary file, whatever their attributes, are
+// replaced; what stood there is kept aside, and comes back as it was when the
+// install is taken back.
+TEST_F(Containers, ExistingTargetAndTemporaryFileAreReplacedAndKeptAside)
 {
     ASSERT_TRUE(files.MakeDir(destination));
     world.WriteFile(destination + "\\a.txt", "old content that is longer than the new");
+    files.SetAttributes(destination + "\\a.txt", sys::kAttrReadOnly | sys::kAttrHidden);
     world.WriteFile(destination + "\\xxx.tmp", std::string(100000, 'z'));
     EXPECT_TRUE(Unpack(Container(0, "a.txt", "new")));
     EXPECT_EQ(Read("a.txt"), "new");
+    EXPECT_TRUE(world.MessageTexts().empty());
     EXPECT_TRUE(NothingLeftBehind());
-}
 
-TEST_F(Containers, ReadOnlyTargetIsJudgedByWhatStandsThere)
-{
-    for (const std::string existing : {"content", "old"}) {
-        ContainerWorld t;
-        ASSERT_TRUE(t.files.MakeDir(t.destination));
-        t.world.WriteFile(t.destination + "\\a.txt", existing);
-        t.files.SetAttributes(t.destination + "\\a.txt", sys::kAttrReadOnly);
-        EXPECT_EQ(t.Unpack(Container(0, "a.txt", "content")), existing == "content");
-        EXPECT_EQ(t.Read("a.txt"), existing);
-        EXPECT_EQ(t.world.MessageTexts().empty(), existing == "content");
-    }
+    journal.Undo();
+    EXPECT_EQ(Read("a.txt"), "old content that is longer than the new");
+    EXPECT_EQ(files.GetAttributes(destination + "\\a.txt") & ~sys::kAttrArchive, sys::kAttrReadOnly | sys::kAttrHidden);
+    EXPECT_EQ(Read("xxx.tmp"), std::string(100000, 'z'));
+    EXPECT_EQ(FindFiles(files, destination + "\\*", kPlainFiles).size(), 2u);
 }
 
 TEST_F(Containers, RefusedContainersWriteNothing)
@@ -151,6 +151,21 @@ TEST_F(Containers, TemporaryFileThatCannotBeMadeIsNamed)
     ASSERT_EQ(world.view.messages.size(), 1u);
     EXPECT_EQ(world.view.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(world.view.messages[0].text, "The temporary file C:\\Missing\\xxx.tmp cannot be created.");
+}
+
+// A product file that cannot be replaced is named with the reason, never
+// taken for a damaged archive.
+TEST_F(Containers, TargetInUseIsNamedWithTheReason)
+{
+    ASSERT_TRUE(files.MakeDir(destination));
+    world.WriteFile(destination + "\\a.txt", "in use");
+    const FileHeldOpen held(world.Host(destination + "\\a.txt"));
+    EXPECT_FALSE(Unpack(Container(0, "a.txt", "new")));
+    EXPECT_EQ(world.MessageTexts(), std::vector<std::string>{"The file " + destination +
+                                                             "\\a.txt cannot be replaced: it is in use by another "
+                                                             "program."});
+    EXPECT_EQ(Read("a.txt"), "in use");
+    EXPECT_TRUE(NothingLeftBehind());
 }
 
 }  // namespace

@@ -63,6 +63,8 @@ public:
         Note(path);
         return Take(static_cast<long long>(bytes.size())) && ForwardingFileSystem::ReplaceAtomically(path, bytes);
     }
+    // A full disk says so, as a real one does.
+    sys::FileError LastError() override { return full_ ? sys::FileError::DiskFull : ForwardingFileSystem::LastError(); }
 
 private:
     void Note(const std::string& path)
@@ -77,7 +79,8 @@ private:
     {
         const long long left = room.fetch_sub(bytes);
         used_ += std::min(bytes, std::max(left, 0LL));
-        if (left >= bytes)
+        full_ = left < bytes;
+        if (!full_)
             return true;
         room = 0;
         return false;
@@ -155,4 +158,5 @@ private:
     std::mutex mutex_;
     std::set<std::string> written_;
     std::atomic<long long> used_{0};
+    static inline thread_local bool full_ = false;  // this thread's last write found the disk full
 };

@@ -1,5 +1,6 @@
 #include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
+#include "install/Installation.h"
 #include "support/Forwarding.h"
 #include "support/Process.h"
 
@@ -8,9 +9,10 @@
 #include "platform/vcl/IniFiles.h"
 
 #include <chrono>
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -142,78 +144,161 @@ DiskUse SampleDiskUse()
     return use;
 }
 
-// A failed install takes back what it wrote, wherever it failed, and only
-// that: the user's own files in the folder, and an earlier install's files
-// that it did not replace, stay as they were.
-TEST(FailedInstall, TakesBackWhatItWroteAndNothingElse)
+// What stands on the machine before an install that will fail.
+enum class Before {
+    Nothing,
+    UsersFiles,      // the user's own files in the destination, one of a product file's name
+    EarlierInstall,  // the product installed whole
+    ReadOnlyMedia,   // the distribution's files without their write bit, as on a CD
+};
+
+const char* Describe(Before before)
+{
+    switch (before) {
+    case Before::Nothing:
+        return "nothing";
+    case Before::UsersFiles:
+        return "the user's files";
+    case Before::EarlierInstall:
+        return "an earlier install";
+    case Before::ReadOnlyMedia:
+        return "the distribution on read-only media";
+    }
+    return "";
+}
+
+// Puts what stands before into the run's world.
+void Prepare(Installer& run, Before before)
+{
+    sys::FileSystem& files = run.files;
+    switch (before) {
+    case Before::Nothing:
+        break;
+    case Before::UsersFiles: {
+        ASSERT_TRUE(files.MakeDir(run.destination));
+        ASSERT_TRUE(files.MakeDir(run.destination + "\\notes"));
+        const std::tuple<const char*, uint32_t, const char*> usersFiles[] = {
+            {"Thesis draft.txt", 0, "Chapter one"},    {"budget.xls", sys::kAttrReadOnly, "1,2,3"},
+            {"readme.md", sys::kAttrHidden, "# mine"}, {"desktop.ini", sys::kAttrSystem, "[.ShellInfo]"},
+            {"notes\\todo.txt", 0, "buy milk"},        {"readme.txt", sys::kAttrReadOnly, "my own readme"}};
+        for (const auto& [name, attributes, bytes] : usersFiles) {
+            run.world.WriteFile(run.destination + "\\" + name, bytes);
+            files.SetAttributes(run.destination + "\\" + name, attributes);
+        }
+        // Another program's file type, without a default value of its own.
+        sys::Registry& registry = *run.world.services().registry;
+        ASSERT_TRUE(
+            registry.OpenKey(sys::RootKey::ClassesRoot, ".orl\\OpenWithProgids", true, sys::RegAccess::AllAccess));
+        ASSERT_TRUE(registry.WriteString(sys::RootKey::ClassesRoot, ".orl", "Content Type", "video/x-orl"));
+        break;
+    }
+    case Before::EarlierInstall:
+        run.InstallSample();
+        ASSERT_EQ(run.form->PageNumber, 7);
+        run.form->LMDMMButton2->Click();
+        run.world.view.messages.clear();
+        break;
+    case Before::ReadOnlyMedia:
+        break;  // the distribution is made read-only once it is there
+    }
+}
+
+// Everything an install could have touched, as it stands.
+struct Machine {
+    std::map<std::string, std::string> destination, startMenu, dist;
+    std::string registry;
+    bool operator==(const Machine&) const = default;
+};
+
+Machine MachineOf(Installer& run)
+{
+    const std::string startMenu = run.world.services().system->SpecialFolder(sys::kCsidlPrograms).value() + "\\Orlisto";
+    return {Tree(run.world, run.files, run.destination), Tree(run.world, run.files, startMenu),
+            Tree(run.world, run.files, "C:\\dist"), RegistryDump(*run.world.services().registry)};
+}
+
+// The installed copy's uninstall, started as its shortcut starts it, leaves
+// nothing of the product.
+void ExpectTheUninstallLeavesNothing(Installer& run)
+{
+    run.world.Restart({run.destination + "\\setup.exe", "/u"});
+    run.form = run.world.Start();
+    ASSERT_EQ(run.form->PageNumber, 8);
+    run.form->Btn1->Click();
+    EXPECT_TRUE(run.world.view.messages.empty()) << run.world.MessageTexts()[0];
+    for (int i = 0; i < 300 && run.files.Exists(run.destination); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(run.files.Exists(run.destination));
+    EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
+    EXPECT_EQ(RegistryDump(*run.world.services().registry), "");
+}
+
+// A failed install, wherever it failed, leaves the machine as it was: every
+// file byte for byte with its attributes, the registry's keys and values, the
+// shortcuts; an earlier install stays whole and its uninstall still leaves
+// nothing.
+TEST(FailedInstall, LeavesTheMachineAsItWas)
 {
     const DiskUse use = SampleDiskUse();
     ASSERT_GT(use.beforeCopies, 0);
     struct Fault {
         const char* what;
-        std::string archive;                          // empty: the sample archive
-        std::function<void(FaultyDisk&)> arm;         // the disk's fault, if any
-        std::string told;                             // the messages shown, joined by "|", with wildcards
+        std::string archive;                   // empty: the sample archive
+        std::function<void(FaultyDisk&)> arm;  // the disk's fault, if any
+        std::string told;                      // the messages shown, joined by "|", with wildcards
+        const char* heldOpen = nullptr;        // a file of the destination another program holds open
     };
     const Fault faults[] = {
         {"damaged first container", ArchiveDamagedAt("license"), {}, kDigestFailure + "|" + kInstallFailure},
         {"damaged middle container", ArchiveDamagedAt("editor"), {}, kDigestFailure + "|" + kInstallFailure},
         {"damaged last container", ArchiveDamagedAt("orlistot"), {}, kDigestFailure + "|" + kInstallFailure},
         {"wrong archive password",
-         MakeZip({{"license.cry", SampleContainers()[0].second}}, "another password", ZipCipher::Aes256), {},
+         MakeZip({{"license.cry", SampleContainers()[0].second}}, "another password", ZipCipher::Aes256),
+         {},
          "Cannot extract license.cry*|INTERNAL ERROR E01|" + kInstallFailure},
         {"disk full during the containers", "", [&use](FaultyDisk& disk) { disk.room = use.beforeCopies / 2; },
-         "*written*|" + kInstallFailure},
-        // Over an earlier install the archive's copy finds its bytes there already, and the
-        // record is the first to find the disk full.
+         "*cannot be written: the disk is full.|" + kInstallFailure},
         {"disk full during the copies", "", [&use](FaultyDisk& disk) { disk.room = use.withSetup + 16; },
-         "*\\orli*|" + kInstallFailure},
+         "The file *\\orli* cannot be written: the disk is full.|" + kInstallFailure},
         {"disk full at the record", "", [&use](FaultyDisk& disk) { disk.room = use.beforeRecord + 16; },
          "Unable to write to *\\orlisto.cfg|" + kInstallFailure},
         {"a read error in a job", "", [](FaultyDisk& disk) { disk.readFailsFor = "\\plugin\\editor.dll"; },
          "The unpacked file *\\plugin\\editor.dll cannot be read.|" + kInstallFailure},
         {"out of memory in a job", "", [](FaultyDisk& disk) { disk.memoryRunsOutFor = "\\xxx.tmp"; },
          "There is not enough memory to unpack license.|" + kInstallFailure},
+        {"a product file in use",
+         "",
+         {},
+         "The file *\\readme.txt cannot be replaced: it is in use by another program.|" + kInstallFailure,
+         "readme.txt"},
     };
-    enum class Before { Nothing, UsersFiles, EarlierInstall };
-    for (const Before before : {Before::Nothing, Before::UsersFiles, Before::EarlierInstall}) {
+    for (const Before before : {Before::Nothing, Before::UsersFiles, Before::EarlierInstall, Before::ReadOnlyMedia}) {
         for (const Fault& fault : faults) {
-            SCOPED_TRACE(std::string(fault.what) + ", destination holding " +
-                         (before == Before::Nothing      ? "nothing"
-                          : before == Before::UsersFiles ? "the user's files"
-                                                         : "an earlier install"));
+            SCOPED_TRACE(std::string(fault.what) + ", before it " + Describe(before));
             Installer run;
             run.destination = "C:\\Kim\\My Work";
             ASSERT_TRUE(run.files.MakeDir("C:\\Kim"));
-            if (before == Before::UsersFiles) {
-                ASSERT_TRUE(run.files.MakeDir(run.destination));
-                ASSERT_TRUE(run.files.MakeDir(run.destination + "\\notes"));
-                const std::tuple<const char*, uint32_t, const char*> usersFiles[] = {
-                    {"Thesis draft.txt", 0, "Chapter one"},  {"budget.xls", sys::kAttrReadOnly, "1,2,3"},
-                    {"readme.md", sys::kAttrHidden, "# mine"}, {"desktop.ini", sys::kAttrSystem, "[.ShellInfo]"},
-                    {"notes\\todo.txt", 0, "buy milk"}};
-                for (const auto& [name, attributes, bytes] : usersFiles) {
-                    run.world.WriteFile(run.destination + "\\" + name, bytes);
-                    run.files.SetAttributes(run.destination + "\\" + name, attributes);
-                }
-            } else if (before == Before::EarlierInstall) {
-                run.InstallSample();
-                ASSERT_EQ(run.form->PageNumber, 7);
-                run.form->LMDMMButton2->Click();
-                run.world.view.messages.clear();
-            }
-            const auto destinationBefore = Tree(run.world, run.files, run.destination);
-            const auto keysBefore = InstallKeys(*run.world.services().registry);
-            const std::string startMenu = run.world.services().system->SpecialFolder(sys::kCsidlPrograms).value() +
-                                          "\\Orlisto";
-            const auto menuBefore = Tree(run.world, run.files, startMenu);
+            Prepare(run, before);
+            if (fault.heldOpen != nullptr && !run.files.Exists(run.destination + "\\" + fault.heldOpen))
+                continue;  // nothing there for another program to hold
+            run.world.PutDistribution(fault.archive.empty() ? HostFile(BuiltDistributionFile("orlinst.ilb"))
+                                                            : fault.archive);
+            if (before == Before::ReadOnlyMedia)
+                for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+                    ASSERT_TRUE(run.files.SetAttributes(std::string("C:\\dist\\") + name, sys::kAttrReadOnly));
+            const Machine machineBefore = MachineOf(run);
 
+            std::optional<FileHeldOpen> held;
+            if (fault.heldOpen != nullptr)
+                held.emplace(run.world.Host(run.destination + "\\" + fault.heldOpen));
             FaultyDisk disk(run.files);
             if (fault.arm)
                 fault.arm(disk);
             run.world.services().files = &disk;
-            run.InstallArchive(fault.archive.empty() ? HostFile(BuiltDistributionFile("orlinst.ilb")) : fault.archive);
+            run.WalkToReadyPage();
+            run.form->Btn1->Click();
             run.world.services().files = &run.files;
+            held.reset();
 
             std::string told;
             for (const std::string& text : run.world.MessageTexts())
@@ -221,35 +306,16 @@ TEST(FailedInstall, TakesBackWhatItWroteAndNothingElse)
             EXPECT_TRUE(util::MatchesWildcard(told, fault.told)) << told;
             EXPECT_EQ(run.form->PageNumber, 6);
             EXPECT_FALSE(run.form->Btn1->Visible());
-            EXPECT_FALSE(run.files.Exists(run.destination + "\\xxx.tmp"));
             EXPECT_TRUE(FindFiles(run.files, run.form->WorkFolder + "*.cry", kPlainFiles).empty());
-            // Whatever is there was there before, as it was; a file of an
-            // earlier install that this one replaced is gone.
-            const auto destinationAfter = Tree(run.world, run.files, run.destination);
-            const auto menuAfter = Tree(run.world, run.files, startMenu);
-            const auto keysAfter = InstallKeys(*run.world.services().registry);
+            const Machine machineAfter = MachineOf(run);
+            EXPECT_EQ(machineAfter.destination, machineBefore.destination);
+            EXPECT_EQ(machineAfter.startMenu, machineBefore.startMenu);
+            EXPECT_EQ(machineAfter.dist, machineBefore.dist);
+            EXPECT_EQ(machineAfter.registry, machineBefore.registry);
             if (before == Before::EarlierInstall) {
-                for (const auto& [path, what] : destinationAfter)
-                    EXPECT_EQ(destinationBefore.count(path) ? destinationBefore.at(path) : "new", what) << path;
-                for (const auto& [path, what] : menuAfter)
-                    EXPECT_EQ(menuBefore.count(path) ? menuBefore.at(path) : "new", what) << path;
-                for (const auto& [key, value] : keysAfter) {
-                    if (value) {
-                        EXPECT_EQ(keysBefore.at(key), value) << key;
-                    }
-                }
-                // The next run installs whole over what is left.
-                run.world.view.messages.clear();
                 run.form->LMDMMButton2->Click();
-                run.InstallSample();
-                EXPECT_EQ(run.form->PageNumber, 7);
-                EXPECT_TRUE(run.world.view.messages.empty());
-                EXPECT_TRUE(run.Read("setup.exe") == HostFile(BuiltDistributionFile("setup.exe")));
-            } else {
-                EXPECT_EQ(destinationAfter, destinationBefore);
-                EXPECT_EQ(menuAfter, menuBefore);
-                EXPECT_EQ(keysAfter, keysBefore);
-                EXPECT_EQ(run.files.Exists(run.destination), before == Before::UsersFiles);
+                run.world.view.messages.clear();
+                ExpectTheUninstallLeavesNothing(run);
             }
         }
     }
@@ -514,9 +580,10 @@ TEST_F(InstallFailure, LinkNameTooLongForTheShellMakesNoLink)
     ASSERT_EQ(form->PageNumber, 7);
     const std::string folder = form->StartMenuFolder;
     const std::string fits(259 - folder.size() - 4, 'n');
-    form->MakeShortcut("readme.txt", fits, "");
+    const InstallTarget target{destination, folder, form->WorkFolder, form->ProgramFolder};
+    MakeShortcut(*world.services().shell, form->Events(), target, "readme.txt", fits, "");
     EXPECT_TRUE(files.Exists(folder + fits + ".LNK"));
-    form->MakeShortcut("readme.txt", fits + "n", "");
+    MakeShortcut(*world.services().shell, form->Events(), target, "readme.txt", fits + "n", "");
     EXPECT_FALSE(files.Exists(folder + fits + "n.LNK"));
     EXPECT_TRUE(world.view.messages.empty());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 // A world with a distribution in C:\dist and the wizard walked to its ready
@@ -69,6 +71,34 @@ inline std::map<std::string, std::string> Tree(const TestWorld& world, sys::File
 
 // The product's entry in the list of installed programs.
 inline const std::string kUninstallEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto";
+
+// The keys an install touches, each with every value and subkey below it, as
+// text: "root\key" lines, then "name=type:hex data" lines; empty for keys that
+// are not there.
+inline std::string RegistryDump(sys::Registry& registry)
+{
+    std::string dump;
+    std::function<void(sys::RootKey, const std::string&)> add = [&](sys::RootKey root, const std::string& key) {
+        if (!registry.OpenKey(root, key, false, sys::RegAccess::Read))
+            return;
+        dump += std::to_string(static_cast<int>(root)) + "\\" + key + "\n";
+        for (const sys::NamedRegValue& value : registry.Values(root, key)) {
+            dump += "  " + value.name + "=" + std::to_string(value.value.type) + ":";
+            for (const char c : value.value.data)
+                dump += "0123456789ABCDEF"[(c >> 4) & 15] + std::string(1, "0123456789ABCDEF"[c & 15]);
+            dump += "\n";
+        }
+        std::vector<std::string> subkeys = registry.SubkeyNames(root, key);
+        std::sort(subkeys.begin(), subkeys.end());
+        for (const std::string& subkey : subkeys)
+            add(root, key + "\\" + subkey);
+    };
+    for (const char* key : {".orl", "Orlisto.Project", "CLSID\\{6F726C69-7374-6F00-0000-000000000002}",
+                            "CLSID\\{6F726C69-7374-6F00-0000-0000000000D5}"})
+        add(sys::RootKey::ClassesRoot, key);
+    add(sys::RootKey::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orlisto");
+    return dump;
+}
 
 // The registry values an install writes, by key: the project file type, the
 // plug-ins' servers and the uninstall command; nothing for one not there.

@@ -4,57 +4,125 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(InstallJournal, TakesBackWhatWasNotedLatestFirstAndNothingElse)
-{
+struct JournalWorld : ::testing::Test {
     PortWorld world;
     sys::FileSystem& files = *world.services().files;
-    InstallJournal journal(files);
-    std::vector<std::string> undone;
+    sys::Registry& registry = *world.services().registry;
+    const std::string folder = world.Path("folder");
 
-    const std::string made = world.Path("made"), kept = world.Path("kept");
-    ASSERT_TRUE(files.MakeDir(kept));
-    world.Write(kept + "\\mine.txt", "the user's");
-    ASSERT_TRUE(files.MakeDir(made));
-    journal.MadeFolder(made);
-    journal.Did([&undone] { undone.push_back("first"); });
-    world.Write(made + "\\unpacked.tmp", "product");
-    journal.WroteFile(made + "\\unpacked.tmp");
-    ASSERT_TRUE(files.Move(made + "\\unpacked.tmp", made + "\\final.exe"));
-    journal.Renamed(made + "\\unpacked.tmp", made + "\\final.exe");
-    files.SetAttributes(made + "\\final.exe", sys::kAttrReadOnly | sys::kAttrHidden);
-    world.Write(kept + "\\replaced.txt", "written over");
-    journal.WroteFile(kept + "\\replaced.txt");
-    journal.Did([] { throw std::runtime_error("cannot be taken back"); });
-    journal.Did([&undone] { undone.push_back("last"); });
+    void WriteFile(const std::string& name, const std::string& bytes, uint32_t attributes = 0)
+    {
+        world.Write(folder + "\\" + name, bytes);
+        files.SetAttributes(folder + "\\" + name, attributes);
+    }
+    // The folder's files, each with its attributes and bytes.
+    std::map<std::string, std::string> Files()
+    {
+        std::map<std::string, std::string> found;
+        for (const sys::FoundFile& file : files.List(folder + "\\*"))
+            found[file.name] =
+                std::to_string(file.attributes & (sys::kAttrReadOnly | sys::kAttrHidden)) + ":" +
+                ((file.attributes & sys::kAttrDirectory) != 0 ? "" : world.Read(folder + "\\" + file.name));
+        return found;
+    }
+};
 
-    journal.Undo();
-    EXPECT_EQ(undone, (std::vector<std::string>{"last", "first"}));
-    EXPECT_FALSE(files.Exists(made));
-    EXPECT_FALSE(files.Exists(kept + "\\replaced.txt"));
-    EXPECT_EQ(world.Read(kept + "\\mine.txt"), "the user's");
-
-    // Taken back once: a second undo has nothing left to do.
-    journal.Undo();
-    EXPECT_EQ(undone.size(), 2u);
+// What the install wrote goes, what it replaced comes back byte for byte with
+// its attributes, what it never touched stays; latest first, once.
+TEST_F(JournalWorld, UndoPutsBackTheFilesAsTheyWere)
+{
+    ASSERT_TRUE(files.MakeDir(folder));
+    WriteFile("mine.txt", "the user's");
+    WriteFile("readme.txt", "the user's readme", sys::kAttrReadOnly | sys::kAttrHidden);
+    WriteFile("orlisto.exe", "earlier program");
+    const auto before = Files();
+    {
+        InstallJournal journal(world.services());
+        ASSERT_TRUE(journal.MakeFolder(folder + "\\plugin"));
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\readme.txt"));
+        world.Write(folder + "\\readme.txt", "the product's readme");
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\plugin\\a.ax"));
+        world.Write(folder + "\\plugin\\a.ax", "plug-in");
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\orlistot.exe"));
+        world.Write(folder + "\\orlistot.exe", "new program");
+        ASSERT_TRUE(journal.Move(folder + "\\orlistot.exe", folder + "\\orlisto.exe"));
+        // Written again, as the temporary file is for each container: kept once.
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\readme.txt"));
+        files.SetAttributes(folder + "\\orlisto.exe", sys::kAttrReadOnly);
+        EXPECT_EQ(world.Read(folder + "\\orlisto.exe"), "new program");
+        journal.Undo();
+        EXPECT_EQ(Files(), before);
+        journal.Undo();  // nothing left to take back
+        EXPECT_EQ(Files(), before);
+    }
+    EXPECT_EQ(Files(), before);
 }
 
-TEST(InstallJournal, LeavesANotedFolderThatIsNotEmpty)
+TEST_F(JournalWorld, CommitKeepsTheNewFilesAndDeletesWhatWasKeptAside)
 {
-    PortWorld world;
-    sys::FileSystem& files = *world.services().files;
-    InstallJournal journal(files);
-    const std::string folder = world.Path("folder");
     ASSERT_TRUE(files.MakeDir(folder));
-    journal.MadeFolder(folder);
-    world.Write(folder + "\\saved meanwhile.orl", "the user's project");
+    WriteFile("readme.txt", "the user's readme", sys::kAttrReadOnly);
+    WriteFile("readme.txt.orlisto-kept", "a file of that name too");
+    {
+        InstallJournal journal(world.services());
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\readme.txt"));
+        world.Write(folder + "\\readme.txt", "the product's");
+        EXPECT_EQ(journal.Files(), std::vector<std::string>{folder + "\\readme.txt"});
+        journal.Commit();
+    }
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"readme.txt", "0:the product's"},
+                                                           {"readme.txt.orlisto-kept", "0:a file of that name too"}}));
+}
+
+// A folder the install made stays when something else was saved into it
+// meanwhile; a file that could not be kept aside is left as it stands.
+TEST_F(JournalWorld, WhatTheInstallDidNotOwnStays)
+{
+    InstallJournal journal(world.services());
+    ASSERT_TRUE(journal.MakeFolder(folder));
+    WriteFile("saved meanwhile.orl", "the user's project");
     journal.Undo();
     EXPECT_EQ(world.Read(folder + "\\saved meanwhile.orl"), "the user's project");
+}
+
+// Registry keys come back exactly: values of every type, a key without a
+// default value, a key that was not there is gone.
+TEST_F(JournalWorld, UndoPutsBackRegistryKeysExactly)
+{
+    // Keys of this test's own, which it deletes again: on Windows the registry is the system's.
+    const auto root = sys::RootKey::CurrentUser;
+    const std::string orl = "Software\\Orlisto journal test\\.orl";
+    const std::string other = "Software\\Orlisto journal test\\Other.Project";
+    const std::string orlisto = "Software\\Orlisto journal test\\Orlisto.Project";
+    ASSERT_TRUE(registry.OpenKey(root, orl, true, sys::RegAccess::AllAccess));
+    ASSERT_TRUE(registry.WriteValue(root, orl, "Content Type", {sys::kRegSz, "video/x-orl"}));
+    ASSERT_TRUE(registry.WriteValue(root, orl, "Flags", {sys::kRegBinary, std::string("\x00\x01\xFF", 3)}));
+    ASSERT_TRUE(registry.OpenKey(root, other, true, sys::RegAccess::AllAccess));
+    ASSERT_TRUE(registry.WriteValue(root, other, "", {sys::kRegExpandSz, "%ProgramFiles%\\x"}));
+    const auto orlBefore = registry.Values(root, orl);
+    const auto otherBefore = registry.Values(root, other);
+    {
+        InstallJournal journal(world.services());
+        for (const std::string& key : {orl, other, orlisto, orlisto + "\\shell"})
+            journal.KeepKey(root, key);
+        registry.WriteString(root, orl, "", "Orlisto.Project");
+        registry.DeleteValue(root, orl, "Flags");
+        registry.WriteString(root, other, "", "replaced");
+        registry.WriteString(root, other, "New", "added");
+        registry.OpenKey(root, orlisto + "\\shell", true, sys::RegAccess::AllAccess);
+        journal.Undo();
+    }
+    EXPECT_EQ(registry.Values(root, orl), orlBefore);
+    EXPECT_FALSE(registry.ReadValue(root, orl, ""));
+    EXPECT_EQ(registry.Values(root, other), otherBefore);
+    EXPECT_FALSE(registry.OpenKey(root, orlisto, false, sys::RegAccess::Read));
+    registry.DeleteKey(root, "Software\\Orlisto journal test");
 }
 
 }  // namespace

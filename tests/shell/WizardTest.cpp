@@ -218,14 +218,16 @@ public:
     std::optional<std::string> SpecialFolder(int) override { return std::nullopt; }
 };
 
-TEST(Wizard, UnnamedProgramsFolderGivesARootRelativeStartMenuFolder)
+// No folder at all, rather than one relative to the current drive's root,
+// where shortcuts could land in any folder, the product's own included.
+TEST(Wizard, UnnamedProgramsFolderGivesNoStartMenuFolder)
 {
     TestWorld world;
     world.PutDistribution(kArchive);
     NoProgramsFolder system(*world.services().system);
     world.services().system = &system;
     TForm1* form = world.Start();
-    EXPECT_EQ(form->StartMenuFolder, "\\Orlisto\\");
+    EXPECT_EQ(form->StartMenuFolder, "");
     EXPECT_TRUE(world.view.messages.empty());
 }
 

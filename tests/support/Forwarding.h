@@ -24,6 +24,8 @@ public:
     bool Move(const std::string& from, const std::string& to) override { return real_.Move(from, to); }
     bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
     bool InUse(const std::string& path) override { return real_.InUse(path); }
+    bool DeleteAtRestart(const std::string& path) override { return real_.DeleteAtRestart(path); }
+    sys::FileError LastError() override { return real_.LastError(); }
     std::vector<sys::FoundFile> List(const std::string& pattern) override { return real_.List(pattern); }
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override { return real_.OpenRead(path); }
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override { return real_.OpenWrite(path); }
@@ -56,6 +58,23 @@ public:
                                            const std::string& name) override
     {
         return real_.ReadValue(root, path, name);
+    }
+    bool WriteValue(sys::RootKey root, const std::string& path, const std::string& name,
+                    const sys::RegValue& value) override
+    {
+        return real_.WriteValue(root, path, name, value);
+    }
+    bool DeleteValue(sys::RootKey root, const std::string& path, const std::string& name) override
+    {
+        return real_.DeleteValue(root, path, name);
+    }
+    std::vector<sys::NamedRegValue> Values(sys::RootKey root, const std::string& path) override
+    {
+        return real_.Values(root, path);
+    }
+    std::vector<std::string> SubkeyNames(sys::RootKey root, const std::string& path) override
+    {
+        return real_.SubkeyNames(root, path);
     }
     bool DeleteKey(sys::RootKey root, const std::string& path) override { return real_.DeleteKey(root, path); }
 

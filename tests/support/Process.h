@@ -33,6 +33,20 @@ private:
     std::optional<int> exitCode_;
 };
 
+// A file held open as another program holds a file it does not share: while
+// the object lives, Windows refuses to delete, rename or write it (on Linux,
+// the stand-in does, for an exclusive lock taken on it).
+class FileHeldOpen {
+public:
+    explicit FileHeldOpen(const std::filesystem::path& hostPath);
+    ~FileHeldOpen();
+    FileHeldOpen(const FileHeldOpen&) = delete;
+    FileHeldOpen& operator=(const FileHeldOpen&) = delete;
+
+private:
+    void* handle_ = nullptr;  // the Windows handle, or the descriptor's number
+};
+
 // Ends this process at once, as the task manager or a power cut would: no
 // destructor, no handler, nothing written out.
 [[noreturn]] void KillThisProcess();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,4 +98,17 @@ void KillThisProcess()
 {
     kill(getpid(), SIGKILL);
     _exit(137);  // not reached
+}
+
+FileHeldOpen::FileHeldOpen(const std::filesystem::path& hostPath)
+{
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0)
+        throw std::runtime_error("cannot hold " + hostPath.string());
+    handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
+}
+
+FileHeldOpen::~FileHeldOpen()
+{
+    close(static_cast<int>(reinterpret_cast<intptr_t>(handle_)));
 }

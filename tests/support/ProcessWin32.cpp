@@ -63,3 +63,17 @@ void KillThisProcess()
     TerminateProcess(GetCurrentProcess(), 137);
     ExitProcess(137);  // not reached
 }
+
+FileHeldOpen::FileHeldOpen(const std::filesystem::path& hostPath)
+{
+    HANDLE file = CreateFileW(hostPath.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + hostPath.string());
+    handle_ = file;
+}
+
+FileHeldOpen::~FileHeldOpen()
+{
+    CloseHandle(static_cast<HANDLE>(handle_));
+}

@@ -1,0 +1,270 @@
+// The install sequence: folder tree, payload containers, final names,
+// registrations, copies, shortcuts and the installation record. A failed
+// install takes back what it did and nothing else (InstallJournal).
+#include "install/Installation.h"
+
+#include "cipher/EncipheredTexts.h"
+#include "cipher/ttmp.h"
+#include "container/ContainerFormat.h"
+#include "install/ContainerPipeline.h"
+#include "install/Destination.h"
+#include "install/FileProblem.h"
+#include "install/Registration.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/vcl/IniFiles.h"
+#include "platform/vcl/ZipBuilder.h"
+
+#include <iterator>
+
+namespace {
+
+const std::pair<const char*, const char*> kFinalNames[] = {
+    {"\\orlistot.exe", "\\orlisto.exe"},
+    {"\\orlisto_cfg.cfg", "\\orlisto.cfg"},
+    {"\\orlisto_chm.chm", "\\orlisto.chm"},
+};
+
+const char* const kCopies[] = {"setup.exe", "orlinst.ilb", "UnzDll.dll"};
+
+struct Shortcut {
+    const char* target;
+    const char* name;
+    const char* arguments;
+};
+const Shortcut kShortcuts[] = {
+    {"orlisto.exe", "Orlisto", ""}, {"orlisto.chm", "Help", ""},      {"release.txt", "Release notes", ""},
+    {"readme.txt", "Readme", ""},   {"setup.exe", "Uninstall", "/u"},
+};
+
+// The product's folder tree below the destination, parents first.
+std::vector<std::string> ProductFolders(const std::string& destination)
+{
+    std::vector<std::string> folders = {destination};
+    for (const char* folder : {"\\plugin", "\\videoclips", "\\projects", "\\sources", "\\sources\\audio",
+                               "\\sources\\logo", "\\sources\\lyrics", "\\sources\\video"})
+        folders.push_back(destination + folder);
+    return folders;
+}
+
+// The size of the files that are there, in KiB, rounded up.
+uint32_t SizeInKiB(sys::FileSystem& files, const std::vector<std::string>& paths)
+{
+    uint64_t bytes = 0;
+    for (const std::string& path : paths)
+        for (const sys::FoundFile& file : files.List(path))
+            bytes += file.size;
+    return static_cast<uint32_t>((bytes + 1023) / 1024);
+}
+
+}  // namespace
+
+Installation::Installation(sys::Services& services, TZipBuilder& zip, ttmp& deciphering, InstallEvents& events,
+                           InstallTarget target)
+    : services_(services),
+      zip_(zip),
+      deciphering_(deciphering),
+      events_(events),
+      target_(std::move(target)),
+      journal_(services)
+{
+}
+
+InstallOutcome Installation::Run()
+{
+    if (const auto refusal = Refusal()) {
+        events_.ShowInformation(*refusal);
+        return InstallOutcome::Refused;
+    }
+    if (!MakeFolders()) {
+        journal_.Undo();
+        return InstallOutcome::Refused;
+    }
+    events_.Started();
+    try {
+        if (!ListArchive()) {
+            journal_.Undo();
+            return InstallOutcome::Failed;
+        }
+        if (Install()) {
+            journal_.Commit();
+            return InstallOutcome::Installed;
+        }
+    } catch (const std::exception& error) {
+        events_.ShowError(error.what());
+    }
+    journal_.Undo();
+    events_.ShowError(deciphering_.DecipherText(EncInstallFailureMessage));
+    return InstallOutcome::Failed;
+}
+
+// The install's steps once the archive is open; false, having said why, at
+// the first that fails.
+bool Installation::Install()
+{
+    if (!target_.startMenuFolder.empty())
+        journal_.MakeFolder(target_.startMenuFolder);
+    // One step for each container and each copy.
+    events_.SetSteps(static_cast<int>(kContainerBaseNames.size() + std::size(kCopies)));
+    if (!UnpackContainers() || !GiveFinalNames())
+        return false;
+    RegisterComponents();
+    if (!CopySetupFiles())
+        return false;
+    MakeShortcuts();
+    WriteInstallRecord();
+    RegisterUninstall();
+    return true;
+}
+
+// What keeps the install from starting at all; nothing is written before.
+std::optional<std::string> Installation::Refusal()
+{
+    if (auto problem = DestinationProblem(target_.destination))
+        return problem;
+    // A running Orlisto's program could not be replaced, and the install
+    // would fail only after all its work.
+    if (services_.files->InUse(target_.destination + "\\orlisto.exe"))
+        return "Orlisto is running. Please close Orlisto, then click Install again.";
+    return std::nullopt;
+}
+
+bool Installation::MakeDirectory(const std::string& path)
+{
+    if (journal_.MakeFolder(path))
+        return true;
+    events_.ShowError("Can't create directory!");
+    return false;
+}
+
+bool Installation::MakeFolders()
+{
+    // The work folder is none of the product's: closing the window removes it.
+    services_.files->MakeDir(target_.workFolder);
+    if (!services_.files->DirectoryExists(target_.workFolder)) {
+        events_.ShowError("Can't create directory!");
+        return false;
+    }
+    for (const std::string& folder : ProductFolders(target_.destination))
+        if (!MakeDirectory(folder))
+            return false;
+    return true;
+}
+
+bool Installation::ListArchive()
+{
+    zip_.Password = deciphering_.DecipherText(EncArchivePassword);
+    zip_.TempDir = target_.workFolder;
+    zip_.ExtrBaseDir = target_.workFolder;
+    zip_.ExtrOptions.insert(TExtrOption::ExtrOverWrite);
+    zip_.List();
+    if (zip_.Count() > 0)
+        return true;
+    events_.ShowError("INTERNAL ERROR E03");
+    return false;
+}
+
+bool Installation::UnpackContainers()
+{
+    ContainerPipeline containers(zip_, deciphering_, services_, journal_, target_,
+                                 {kContainerBaseNames.begin(), kContainerBaseNames.end()});
+    for (const std::string_view name : kContainerBaseNames)
+        if (!UnpackContainer(containers, std::string(name), deciphering_, events_))
+            return false;
+    return true;
+}
+
+// The final names replace an earlier install's files, which are kept aside
+// until the install is whole.
+bool Installation::GiveFinalNames()
+{
+    for (const auto& [unpacked, final] : kFinalNames) {
+        const std::string path = target_.destination + final;
+        if (!journal_.Move(target_.destination + unpacked, path)) {
+            TellFileProblem(path, "replaced");
+            return false;
+        }
+    }
+    return true;
+}
+
+void Installation::RegisterComponents()
+{
+    for (const std::string& plugin : PluginPaths(target_.destination))
+        if (!journal_.RegisterPlugin(plugin))
+            break;  // a missing first plug-in ends it: the second is not tried
+    sys::Registry& registry = *services_.registry;
+    fileTypeBefore_ = FileTypeBefore(registry);
+    for (const auto& [key, value] : ProjectFileType(target_.destination))
+        journal_.KeepKey(sys::RootKey::ClassesRoot, key);
+    WriteProjectFileType(registry, target_.destination);
+}
+
+bool Installation::CopySetupFiles()
+{
+    for (const char* name : kCopies) {
+        events_.Stepped();
+        if (!CopyIntoDestination(name))
+            return false;
+    }
+    return true;
+}
+
+// Copies a file of the distribution into the destination, with the normal
+// attributes whatever the source had (read-only on a CD): the uninstall and
+// a later install must be able to delete and replace it.
+bool Installation::CopyIntoDestination(const std::string& name)
+{
+    sys::FileSystem& files = *services_.files;
+    const std::string source = target_.programFolder + name;
+    const std::string copy = target_.destination + "\\" + name;
+    // A setup program started from the destination itself has its files there already.
+    if (util::EqualsIgnoringCase(source, copy))
+        return true;
+    if (!journal_.MakeWayFor(copy)) {
+        TellFileProblem(copy, "replaced");
+        return false;
+    }
+    if (zip_.CopyFile(source, copy) == 0) {
+        files.SetAttributes(copy, sys::kAttrNormal);
+        return true;
+    }
+    if (!files.FileExists(source))
+        events_.ShowError("The file " + source + " cannot be found.");
+    else
+        TellFileProblem(copy, "written");
+    return false;
+}
+
+// Shortcuts only in a start-menu folder the shell named: never anywhere else.
+void Installation::MakeShortcuts()
+{
+    if (target_.startMenuFolder.empty()) {
+        events_.ShowInformation(
+            "Windows does not name a Start menu folder for programs, so Orlisto is installed "
+            "without shortcuts.");
+        return;
+    }
+    for (const Shortcut& shortcut : kShortcuts)
+        if (journal_.MakeWayFor(target_.startMenuFolder + shortcut.name + ".LNK"))
+            MakeShortcut(*services_.shell, events_, target_, shortcut.target, shortcut.name, shortcut.arguments);
+}
+
+// The installation record: where the product was installed, for the uninstall.
+void Installation::WriteInstallRecord()
+{
+    const std::string record = target_.destination + "\\orlisto.cfg";
+    journal_.MakeWayFor(record);
+    TIniFile(*services_.files, record).WriteString("Common", "Install", target_.destination + "\\");
+}
+
+void Installation::RegisterUninstall()
+{
+    journal_.KeepKey(sys::RootKey::LocalMachine, kUninstallKey);
+    WriteUninstallEntry(*services_.registry, target_.destination, SizeInKiB(*services_.files, journal_.Files()),
+                        fileTypeBefore_);
+}
+
+void Installation::TellFileProblem(const std::string& path, const char* what)
+{
+    events_.ShowError(FileCannotBe(*services_.files, "file", path, what));
+}

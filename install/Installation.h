@@ -1,0 +1,88 @@
+#pragma once
+
+#include "install/InstallJournal.h"
+
+#include <optional>
+#include <string>
+
+class ContainerPipeline;
+class TZipBuilder;
+class ttmp;
+
+// Where one install puts the product: computed once, when the install starts,
+// and given to every step.
+struct InstallTarget {
+    std::string destination;      // a full path, without a trailing backslash
+    std::string startMenuFolder;  // ends in a backslash; empty when the shell names no Programs folder
+    std::string workFolder;       // ends in a backslash
+    std::string programFolder;    // the running setup program's, where the copies come from; ends in a backslash
+};
+
+// What the install tells the wizard.
+class InstallEvents {
+public:
+    virtual void ShowInformation(const std::string& text) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+    virtual void ShowPlain(const std::string& text) = 0;
+    // The install has begun to write: the progress page, without Next.
+    virtual void Started() = 0;
+    // The gauge: its number of steps, at the first; one step more.
+    virtual void SetSteps(int steps) = 0;
+    virtual void Stepped() = 0;
+
+protected:
+    ~InstallEvents() = default;
+};
+
+enum class InstallOutcome {
+    Refused,    // nothing was written: the wizard stays on the ready page for another try
+    Failed,     // it said why and took back everything it did
+    Installed,  // the product stands whole
+};
+
+// One install of the product: the folder tree, the payload containers, the
+// final names, the registrations, the copies of the setup program's files,
+// the shortcuts, the installation record and the entry in the list of
+// installed programs, each step noting in the journal what takes it back.
+class Installation {
+public:
+    Installation(sys::Services& services, TZipBuilder& zip, ttmp& deciphering, InstallEvents& events,
+                 InstallTarget target);
+
+    InstallOutcome Run();
+
+private:
+    std::optional<std::string> Refusal();
+    bool MakeDirectory(const std::string& path);
+    bool MakeFolders();
+    bool ListArchive();
+    bool Install();
+    bool UnpackContainers();
+    bool GiveFinalNames();
+    void RegisterComponents();
+    bool CopySetupFiles();
+    bool CopyIntoDestination(const std::string& name);
+    void MakeShortcuts();
+    void WriteInstallRecord();
+    void RegisterUninstall();
+    // Tells why a file of the install cannot be written, or cannot be kept aside.
+    void TellFileProblem(const std::string& path, const char* what);
+
+    sys::Services& services_;
+    TZipBuilder& zip_;
+    ttmp& deciphering_;
+    InstallEvents& events_;
+    const InstallTarget target_;
+    InstallJournal journal_;
+    std::optional<sys::RegValue> fileTypeBefore_;  // the project file type's program before the install
+};
+
+// Unpacks the install's next container, which the pipeline deciphers: one
+// step of the gauge, then what the archive component and the unpacking say.
+bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName, ttmp& deciphering,
+                     InstallEvents& events);
+
+// Makes one Start-menu shortcut to a file of the destination, saying why
+// when COM cannot make one.
+void MakeShortcut(sys::Shell& shell, InstallEvents& events, const InstallTarget& target, const std::string& file,
+                  const std::string& name, const std::string& arguments);
