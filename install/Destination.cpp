@@ -57,7 +57,8 @@ std::string PlainDestination(const std::string& typed)
     for (const char c : typed)
         if (c != '\\' || plain.empty() || plain.back() != '\\')
             plain += c;
-    while (plain.size() > 1 && plain.back() == '\\')
+    const auto driveRoot = [&plain] { return plain.size() == 3 && plain[1] == ':'; };
+    while (plain.size() > 1 && plain.back() == '\\' && !driveRoot())
         plain.pop_back();
     return plain;
 }

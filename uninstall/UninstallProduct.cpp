@@ -142,7 +142,7 @@ void TForm1::UninstallProduct()
         RemoveFile(files, installed + name, left);
     registry.DeleteKey(sys::RootKey::LocalMachine, kUninstallKey);
     if (!files.RemoveDir(installed) && !left.atRestart.empty())
-        files.DeleteAtRestart(installed);
+        files.DeleteAtRestart(ExtractFileDir(installed));
 
     if (!StartMenuFolder.empty()) {
         DeletePlainFiles(files, StartMenuFolder);

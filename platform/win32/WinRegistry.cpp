@@ -83,9 +83,8 @@ RegValue FromStored(DWORD type, std::string data)
     if (type == REG_SZ || type == REG_EXPAND_SZ)
         while (!data.empty() && data.back() == '\0')
             data.pop_back();
-    if (type == REG_MULTI_SZ)
-        while (data.size() >= 2 && data.back() == '\0' && data[data.size() - 2] == '\0')
-            data.pop_back();
+    if (type == REG_MULTI_SZ && data.size() >= 2 && data.back() == '\0' && data[data.size() - 2] == '\0')
+        data.pop_back();  // the list's end
     return RegValue{type, data};
 }
 

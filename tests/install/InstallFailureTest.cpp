@@ -1,3 +1,4 @@
+#include "install/Destination.h"
 #include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
 #include "install/Installation.h"
@@ -62,6 +63,110 @@ void ExpectNothingOfTheInstallLeft(Installer& run)
     EXPECT_TRUE(FindFiles(run.files, run.form->WorkFolder + "*.cry", kPlainFiles).empty());
     for (const auto& [key, value] : InstallKeys(*run.world.services().registry))
         EXPECT_FALSE(value) << key;
+}
+
+// A destination Windows would not take as typed, or one that would not fit,
+// is refused with a message before anything is written, the wizard on the
+// ready page for another try.
+TEST(InstallRefusal, DestinationsThatCannotBeUsedAsTyped)
+{
+    const std::string full =
+        "Please give the destination directory as a full path with a drive letter, "
+        "for example C:\\Program Files\\Orlisto.";
+    const std::string characters =
+        "A folder name cannot contain any of the characters < > : \" / | ? *. "
+        "Please choose another destination directory.";
+    const std::string ending =
+        "A folder name cannot end in a dot or a blank. Please choose another "
+        "destination directory.";
+    const auto device = [](const std::string& name) {
+        return "Windows keeps the name " + name +
+               " for a device: it cannot name a folder. Please choose another "
+               "destination directory.";
+    };
+    const std::string longest = "C:\\" + std::string(kMostDestinationLength - 3, 'L');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Orlisto", full},
+        {"Programs\\Orlisto", full},
+        {"\\Apps", full},
+        {"C:Orlisto", full},
+        {"\\\\server\\share\\Orlisto", full},
+        {" ", full},
+        {"C:\\", "Please choose a folder for Orlisto, not the whole drive C:."},
+        {"C:", full},
+        {"C:\\Video <new>", characters},
+        {"C:\\Video|Orlisto", characters},
+        {"C:\\Video\\Orlisto?", characters},
+        {"C:\\Video\\a:b", characters},
+        {"C:\\Video/Orlisto", characters},
+        {"C:\\Video\\Orl\x01sto", characters},
+        {"C:\\CON\\Orlisto", device("CON")},
+        {"C:\\Video\\nul.txt", device("nul.txt")},
+        {"C:\\Video\\Com1", device("Com1")},
+        {"C:\\Video\\LPT9 .x\\Orlisto", device("LPT9 .x")},
+        {"C:\\Orlisto.", ending},
+        {"C:\\Orlisto \\Video", ending},
+        {longest + "L", "The destination directory is too long: it may have at most " +
+                            std::to_string(kMostDestinationLength) + " characters."},
+    };
+    for (const auto& [destination, told] : cases) {
+        SCOPED_TRACE(destination);
+        Installer run;
+        run.destination = destination;
+        run.world.PutSampleDistribution();
+        const std::string registryBefore = RegistryDump(*run.world.services().registry);
+        const auto driveBefore = Tree(run.world, run.files, "C:\\Program Files");
+        run.WalkToReadyPage();
+        run.form->Btn1->Click();
+        EXPECT_EQ(run.world.view.messages,
+                  (std::vector<HeadlessView::Message>{{MessageKind::Information, "Orlisto - setup", told}}));
+        EXPECT_EQ(run.form->PageNumber, 5);
+        EXPECT_TRUE(run.form->Btn1->Visible());
+        EXPECT_FALSE(run.files.Exists(run.form->WorkFolder));
+        EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
+        EXPECT_EQ(RegistryDump(*run.world.services().registry), registryBefore);
+        EXPECT_EQ(Tree(run.world, run.files, "C:\\Program Files"), driveBefore);
+        for (const char* made : {"Orlisto", "Apps", "Video", "CON", "Orlisto.", "Programs"})
+            EXPECT_FALSE(run.files.Exists(std::string("C:\\") + made)) << made;
+    }
+    // The longest that fits installs whole.
+    Installer run;
+    run.destination = longest;
+    run.InstallSample();
+    EXPECT_EQ(run.form->PageNumber, 7);
+    EXPECT_TRUE(run.world.view.messages.empty()) << run.world.MessageTexts()[0];
+}
+
+// A running Orlisto's files cannot be replaced: the install says so before it
+// writes anything, and goes ahead once Orlisto is closed.
+TEST_F(InstallFailure, WhileOrlistoRunsTheInstallIsRefusedUntilItIsClosed)
+{
+    InstallSample();
+    ASSERT_EQ(form->PageNumber, 7);
+    form->LMDMMButton2->Click();
+    world.view.messages.clear();
+    const fs::path program = world.Host(destination + "\\orlisto.exe");
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    auto orlisto = std::make_unique<Process>(program);
+    const auto before = Tree(world, files, destination);
+    const std::string registryBefore = RegistryDump(*world.services().registry);
+
+    WalkToReadyPage();
+    form->Btn1->Click();
+    EXPECT_EQ(world.view.messages,
+              (std::vector<HeadlessView::Message>{{MessageKind::Information, "Orlisto - setup",
+                                                   "Orlisto is running. Please close Orlisto, then click Install "
+                                                   "again."}}));
+    EXPECT_EQ(form->PageNumber, 5);
+    EXPECT_TRUE(form->Btn1->Visible());
+    EXPECT_EQ(Tree(world, files, destination), before);
+    EXPECT_EQ(RegistryDump(*world.services().registry), registryBefore);
+
+    orlisto.reset();
+    world.view.messages.clear();
+    form->Btn1->Click();
+    EXPECT_EQ(form->PageNumber, 7);
+    EXPECT_TRUE(world.view.messages.empty());
 }
 
 TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
@@ -283,9 +388,10 @@ TEST(FailedInstall, LeavesTheMachineAsItWas)
                 continue;  // nothing there for another program to hold
             run.world.PutDistribution(fault.archive.empty() ? HostFile(BuiltDistributionFile("orlinst.ilb"))
                                                             : fault.archive);
-            if (before == Before::ReadOnlyMedia)
+            if (before == Before::ReadOnlyMedia) {
                 for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
                     ASSERT_TRUE(run.files.SetAttributes(std::string("C:\\dist\\") + name, sys::kAttrReadOnly));
+            }
             const Machine machineBefore = MachineOf(run);
 
             std::optional<FileHeldOpen> held;

@@ -153,6 +153,84 @@ TEST_F(Install, FromTheDestinationItselfKeepsTheSetupFiles)
         EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
 }
 
+// Copies from a CD keep its read-only attribute unless told otherwise: the
+// installed ones are normal, so that the uninstall and a later install can
+// delete and replace them.
+TEST_F(Install, FromReadOnlyMediaTheCopiesAreNormalFiles)
+{
+    world.PutSampleDistribution();
+    for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"})
+        ASSERT_TRUE(files.SetAttributes(std::string("C:\\dist\\") + name, sys::kAttrReadOnly));
+    WalkToReadyPage();
+    form->Btn1->Click();
+    ASSERT_EQ(form->PageNumber, 7);
+    for (const char* name : {"setup.exe", "orlinst.ilb", "UnzDll.dll"}) {
+        EXPECT_EQ(files.GetAttributes(destination + "\\" + name) & sys::kAttrReadOnly, 0u) << name;
+        EXPECT_EQ(Read(name), HostFile(BuiltDistributionFile(name))) << name;
+    }
+}
+
+// The project file type another program had comes back with the uninstall,
+// also over an install made twice; its other values and keys stay throughout.
+TEST_F(Install, AnotherProgramsFileTypeComesBackWithTheUninstall)
+{
+    sys::Registry& registry = *world.services().registry;
+    const auto root = sys::RootKey::ClassesRoot;
+    ASSERT_TRUE(registry.OpenKey(root, ".orl\\OpenWithProgids", true, sys::RegAccess::AllAccess));
+    ASSERT_TRUE(registry.WriteString(root, ".orl", "", "Other.Video"));
+    ASSERT_TRUE(registry.WriteString(root, ".orl", "Content Type", "video/x-orl"));
+    const auto before = registry.Values(root, ".orl");
+    for (int install = 0; install < 2; ++install) {
+        InstallSample();
+        ASSERT_EQ(form->PageNumber, 7);
+        EXPECT_EQ(ClassesValue(".orl")->data, "Orlisto.Project");
+        form->LMDMMButton2->Click();
+    }
+    world.Restart({destination + "\\setup.exe", "/u"});
+    form = world.Start();
+    form->Btn1->Click();
+    EXPECT_TRUE(world.view.messages.empty());
+    EXPECT_EQ(registry.Values(root, ".orl"), before);
+    EXPECT_TRUE(registry.OpenKey(root, ".orl\\OpenWithProgids", false, sys::RegAccess::Read));
+    EXPECT_FALSE(registry.OpenKey(root, "Orlisto.Project", false, sys::RegAccess::Read));
+    registry.DeleteKey(root, ".orl");
+    for (int i = 0; i < 300 && files.Exists(destination); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+class NoProgramsFolder : public ForwardingSystem {
+public:
+    using ForwardingSystem::ForwardingSystem;
+    std::optional<std::string> SpecialFolder(int) override { return std::nullopt; }
+};
+
+// Without a Programs folder the shell names, no shortcut is made anywhere:
+// never in the installation directory, whose top the uninstall would empty.
+TEST_F(Install, WithoutAProgramsFolderNoShortcutIsMadeAndTheUserIsTold)
+{
+    destination = "C:\\Orlisto";
+    NoProgramsFolder system(*world.services().system);
+    world.services().system = &system;
+    InstallSample();
+    EXPECT_EQ(form->PageNumber, 7);
+    EXPECT_EQ(world.MessageTexts(), std::vector<std::string>{"Windows does not name a Start menu folder for "
+                                                             "programs, so Orlisto is installed without shortcuts."});
+    EXPECT_TRUE(FindFiles(files, destination + "\\*.LNK", kPlainFiles).empty());
+    EXPECT_TRUE(world.FilesNamedLike(".LNK").empty());
+
+    form->LMDMMButton2->Click();
+    world.view.messages.clear();
+    world.Restart({destination + "\\setup.exe", "/u"});
+    NoProgramsFolder uninstallSystem(*world.services().system);
+    world.services().system = &uninstallSystem;
+    form = world.Start();
+    form->Btn1->Click();
+    EXPECT_TRUE(world.view.messages.empty());
+    for (int i = 0; i < 300 && files.Exists(destination); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(files.Exists(destination));
+}
+
 // A disk that notes a temporary file created again before the unpacking
 // that holds it has deleted it. Reading it back is slow, so that the next
 // container is deciphered and waiting long before.

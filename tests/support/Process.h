@@ -33,9 +33,10 @@ private:
     std::optional<int> exitCode_;
 };
 
-// A file held open as another program holds a file it does not share: while
-// the object lives, Windows refuses to delete, rename or write it (on Linux,
-// the stand-in does, for an exclusive lock taken on it).
+// A file held open as another program holds a file it reads (or a library
+// it has loaded): while the object lives, Windows lets others read and load it
+// but refuses to delete, rename or write it (on Linux, the stand-in does, for
+// an exclusive lock taken on it).
 class FileHeldOpen {
 public:
     explicit FileHeldOpen(const std::filesystem::path& hostPath);

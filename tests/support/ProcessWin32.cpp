@@ -66,7 +66,9 @@ void KillThisProcess()
 
 FileHeldOpen::FileHeldOpen(const std::filesystem::path& hostPath)
 {
-    HANDLE file = CreateFileW(hostPath.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // Others may read it, and load it if it is a library, but neither write
+    // nor delete nor rename it.
+    HANDLE file = CreateFileW(hostPath.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + hostPath.string());

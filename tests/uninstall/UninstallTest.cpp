@@ -123,6 +123,7 @@ TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
     world.WriteFile(destination + "\\projects\\my film.orl", "mine");
     files.SetAttributes(destination + "\\orlisto.exe", sys::kAttrReadOnly | sys::kAttrHidden);
     files.SetAttributes(destination + "\\readme.txt", sys::kAttrReadOnly);
+    files.SetAttributes(destination + "\\setup.exe", sys::kAttrReadOnly);
     form->Btn1->Click();
     AwaitSelfRemoval();
 
@@ -132,6 +133,43 @@ TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
         left.insert(entry.path().lexically_relative(world.Host(destination)).string());
     EXPECT_EQ(left, (std::set<std::string>{"projects", "projects/my film.orl"}));
     EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+}
+
+// A plug-in another program holds open cannot be deleted now: the uninstall
+// says which file, and Windows deletes it, and then its folders, when it next
+// starts. Everything else goes as always.
+TEST_F(Uninstall, AFileInUseIsNamedAndDeletedWhenWindowsNextStarts)
+{
+    InstallThenStartUninstall();
+    const std::string plugin = destination + "\\plugin\\wavdest.ax";
+    {
+        const FileHeldOpen held(world.Host(plugin));
+        form->Btn1->Click();
+        EXPECT_TRUE(form->Closed());
+        EXPECT_EQ(world.view.messages,
+                  (std::vector<HeadlessView::Message>{
+                      {MessageKind::Information, "Orlisto - setup",
+                       "These files are in use by another program and could not be removed now:\n" + plugin +
+                           "\nWindows removes them when it next starts. Please restart Windows to finish the "
+                           "uninstall."}}));
+        AwaitSelfRemoval();
+    }
+    const auto pending = world.services().registry->ReadValue(sys::RootKey::LocalMachine,
+                                                              "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                                              "PendingFileRenameOperations");
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->type, sys::kRegMultiSz);
+    const std::string expected = std::string("\\??\\") + plugin + '\0' + '\0' + "\\??\\" + destination + "\\plugin" +
+                                 '\0' + '\0' + "\\??\\" + destination + '\0' + '\0';
+    EXPECT_EQ(pending->data, expected);
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))
+        left.insert(entry.path().lexically_relative(world.Host(destination)).string());
+    EXPECT_EQ(left, (std::set<std::string>{"plugin", "plugin/wavdest.ax"}));
+    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
+    EXPECT_FALSE(
+        world.services().registry->OpenKey(sys::RootKey::LocalMachine, kUninstallEntry, false, sys::RegAccess::Read));
+    EXPECT_FALSE(ClassesValue(".orl"));
 }
 
 TEST_F(Uninstall, StartMenuFolderWithASubfolderStaysButLosesItsFiles)

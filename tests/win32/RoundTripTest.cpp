@@ -331,4 +331,52 @@ TEST_F(RoundTrip, UninstallWaitsUntilOrlistoIsClosed)
     EXPECT_FALSE(Exists(destination));
 }
 
+// A plug-in another program holds open cannot be deleted now: the uninstall
+// names it, the system deletes it when it next starts (MoveFileEx's list in
+// the registry), and everything else goes at once.
+TEST_F(RoundTrip, AFileInUseIsNamedAndDeletedWhenWindowsNextStarts)
+{
+    const std::string destination = "C:\\Program Files\\Orlisto " + std::to_string(std::random_device()() % 1000000);
+    std::string startMenu;
+    ASSERT_NO_FATAL_FAILURE(Install(destination, startMenu));
+    const std::string plugin = destination + "\\plugin\\wavdest.ax";
+    {
+        const FileHeldOpen held(plugin);
+        ProgramStart uninstall({destination + "\\setup.exe", "/u"});
+        uninstall.form->Btn1->Click();
+        EXPECT_TRUE(uninstall.form->Closed());
+        ASSERT_EQ(uninstall.view.messages.size(), 1u);
+        EXPECT_NE(uninstall.view.messages[0].text.find("\n" + plugin + "\n"), std::string::npos);
+        EXPECT_NE(uninstall.view.messages[0].text.find("Please restart Windows"), std::string::npos);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    char pending[8192];
+    DWORD size = sizeof pending;
+    ASSERT_EQ(
+        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(pending), &size),
+        ERROR_SUCCESS);
+    RegDeleteValueA(key, "PendingFileRenameOperations");
+    RegCloseKey(key);
+    const std::string listed(pending, size);
+    EXPECT_NE(listed.find("\\??\\" + plugin + std::string(2, '\0')), std::string::npos);
+    for (const auto& [clsid, name, file] : kPluginClasses)
+        EXPECT_FALSE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
+    EXPECT_FALSE(ClassesKeyExists(".orl"));
+    EXPECT_FALSE(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(Exists(startMenu));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Exists(destination + "\\setup.exe") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Exists(plugin));
+    EXPECT_FALSE(Exists(destination + "\\orlisto.exe"));
+    EXPECT_FALSE(Exists(destination + "\\setup.exe"));
+    // What the next start of Windows would do.
+    DeleteFileA(plugin.c_str());
+    RemoveDirectoryA((destination + "\\plugin").c_str());
+    RemoveDirectoryA(destination.c_str());
+}
+
 }  // namespace
