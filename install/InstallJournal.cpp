@@ -2,9 +2,11 @@
 // reverse when the install fails.
 #include "install/InstallJournal.h"
 
+#include "install/JournalText.h"
 #include "install/Registration.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -34,6 +36,8 @@ InstallJournal::~InstallJournal()
 
 void InstallJournal::Note(JournalEntry entry)
 {
+    if (!file_.empty() && !services_.files->AppendDurably(file_, JournalLine(entry)))
+        throw std::runtime_error("The install's journal " + file_ + " cannot be written.");
     entries_.push_back(std::move(entry));
 }
 
@@ -162,11 +166,25 @@ void InstallJournal::Undo()
 void InstallJournal::Commit()
 {
     const std::lock_guard lock(mutex_);
+    // Marked whole first: should the deleting be cut short, the next start
+    // finishes it rather than taking the install back.
+    if (!file_.empty())
+        services_.files->AppendDurably(file_, CommitLine());
     for (const JournalEntry& entry : entries_)
         if (entry.kind == JournalEntry::Kind::File && !entry.kept.empty())
             DeleteWhateverItsAttributes(*services_.files, entry.kept);
     entries_.clear();
     written_.clear();
+}
+
+void InstallJournal::TakeBack(sys::Services& services, const JournalText& journal)
+{
+    InstallJournal interrupted(services);
+    interrupted.entries_ = journal.entries;
+    if (journal.committed)
+        interrupted.Commit();
+    else
+        interrupted.Undo();
 }
 
 void RestoreKey(sys::Registry& registry, const JournalEntry& key)

@@ -28,6 +28,8 @@ struct JournalEntry {
     bool operator==(const JournalEntry&) const = default;
 };
 
+struct JournalText;
+
 // What one install has done, so that a failed install takes back exactly that
 // and leaves the machine as it was. Each step makes one change and notes what
 // takes it back in the same call: a file of the same name that was there is
@@ -35,11 +37,20 @@ struct JournalEntry {
 // its attributes; a registry key is put back with its values as they were;
 // what the install made is removed. A file or folder it did not touch is never
 // touched. Once the install is whole, Commit deletes what was kept aside.
-// Every call may come from any thread: the threads that unpack containers
-// write files too.
+// Kept on disk, each change is written there before it is made, so that the
+// next start of the setup program can take back an install a crash
+// interrupted (InterruptedInstall.h). Every call may come from any thread: the
+// threads that unpack containers write files too.
 class InstallJournal {
 public:
     explicit InstallJournal(sys::Services& services) : services_(services) {}
+    // Writes every change noted from now on to the end of the file, and the
+    // mark of a whole install; raises an error when the file cannot be
+    // written, before the change is made.
+    void KeepOnDisk(std::string file) { file_ = std::move(file); }
+    // Takes back what a journal read from disk notes, or, for an install it
+    // marks whole, deletes what that install kept aside.
+    static void TakeBack(sys::Services& services, const JournalText& journal);
     // Takes back what is not committed, should the install have ended in
     // some way that did not.
     ~InstallJournal();
@@ -80,6 +91,7 @@ private:
     void TakeBack(const JournalEntry& entry);
 
     sys::Services& services_;
+    std::string file_;
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
     std::set<std::string> written_;  // the files the install wrote, by their names now

@@ -9,6 +9,7 @@
 #include "install/ContainerPipeline.h"
 #include "install/Destination.h"
 #include "install/FileProblem.h"
+#include "install/InterruptedInstall.h"
 #include "install/Registration.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/vcl/IniFiles.h"
@@ -75,6 +76,20 @@ InstallOutcome Installation::Run()
         events_.ShowInformation(*refusal);
         return InstallOutcome::Refused;
     }
+    const std::optional<std::string> journalFile = NewJournalFile(services_);
+    if (!journalFile) {
+        events_.ShowError("Setup cannot keep the journal that lets it take back an unfinished install.");
+        return InstallOutcome::Refused;
+    }
+    journal_.KeepOnDisk(*journalFile);
+    const InstallOutcome outcome = RunSteps();
+    RemoveJournalFile(services_, *journalFile);
+    return outcome;
+}
+
+// The install once it may start, its journal kept on disk.
+InstallOutcome Installation::RunSteps()
+{
     if (!MakeFolders()) {
         journal_.Undo();
         return InstallOutcome::Refused;

@@ -53,6 +53,7 @@ public:
 
 private:
     std::optional<std::string> Refusal();
+    InstallOutcome RunSteps();
     bool MakeDirectory(const std::string& path);
     bool MakeFolders();
     bool ListArchive();

@@ -3,6 +3,7 @@
 #include "shell/Unit1.h"
 
 #include "cipher/ttmp.h"
+#include "install/InterruptedInstall.h"
 #include "platform/vcl/FindFiles.h"
 #include "platform/vcl/SysUtils.h"
 #include "shell/WizardEvents.h"
@@ -24,6 +25,13 @@ TForm1::TForm1(TApplication& application)
     Deciphering = new ttmp;
     PageNumber = 1;
     ShowPage();
+
+    // Before anything else: an install that a crash, a kill or a power cut
+    // stopped half-way is taken back.
+    if (TakeBackInterruptedInstall(Sys()))
+        ShowInformation(
+            "The last install of Orlisto was stopped before it had finished. Setup has now taken back "
+            "everything that install had done.");
 
     ProgramFolder = ExtractFileDir(ParamStr(Application(), 0)) + "\\";
     const std::string archive = ProgramFolder + kArchiveName;

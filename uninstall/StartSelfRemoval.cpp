@@ -2,11 +2,11 @@
 // program has exited, then itself.
 #include "shell/Unit1.h"
 
+#include "install/PrivateFolder.h"
 #include "platform/vcl/SysUtils.h"
 #include "uninstall/SelfRemovalScript.h"
 
 #include <ostream>
-#include <random>
 
 namespace {
 
@@ -18,25 +18,6 @@ std::string Quoted(const std::string& path)
     for (const char c : path)
         quoted += c == '%' ? std::string("%%") : std::string(1, c);
     return quoted + "\"";
-}
-
-// The folder for the script of a program with administrator rights: new, in
-// the Windows temp folder, changeable by administrators only. A script in the
-// user's own temp folder could be rewritten by any program of the same user,
-// without those rights, before the interpreter reads it, and would then run
-// with them. Empty when no such folder can be made.
-std::string ElevatedScriptFolder(sys::Services& services)
-{
-    const auto windows = services.system->WindowsDirectory();
-    if (!windows)
-        return {};
-    std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string folder = *windows + "\\Temp\\orlinst-" + std::to_string(random()) + "\\";
-        if (services.files->MakePrivateDir(ExtractFileDir(folder)))
-            return folder;
-    }
-    return {};
 }
 
 }  // namespace
@@ -80,7 +61,7 @@ void TForm1::StartSelfRemoval()
 
     std::string scriptFolder = WorkFolder;
     if (Sys().system->RunsElevated()) {
-        scriptFolder = ElevatedScriptFolder(Sys());
+        scriptFolder = NewPrivateFolder(Sys());
         if (scriptFolder.empty())
             return;
     } else {

@@ -328,4 +328,27 @@ bool PosixFileSystem::ReplaceAtomically(const std::string& path, const std::stri
     });
 }
 
+bool PosixFileSystem::AppendDurably(const std::string& path, const std::string& bytes)
+{
+    Begin();
+    const auto host = drives_.ToHost(path);
+    if (!host)
+        return Refuse(FileError::NotFound);
+    const int fd = open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool complete = done == bytes.size() && fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return complete;
+}
+
 }  // namespace sys::posix

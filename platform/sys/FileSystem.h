@@ -74,6 +74,9 @@ public:
     // Replaces (or creates) a file with the given bytes so that a crash never
     // leaves it half-written: a new file is written, then renamed over it.
     virtual bool ReplaceAtomically(const std::string& path, const std::string& bytes) = 0;
+    // Adds bytes at the end of a file (created when missing) and returns once
+    // they are on the disk, not only in the system's cache.
+    virtual bool AppendDurably(const std::string& path, const std::string& bytes) = 0;
 
     bool Exists(const std::string& path) { return GetAttributes(path) != kInvalidAttributes; }
     bool FileExists(const std::string& path)

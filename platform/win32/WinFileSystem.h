@@ -22,6 +22,7 @@ public:
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
     std::unique_ptr<std::ostream> OpenWrite(const std::string& path) override;
     bool ReplaceAtomically(const std::string& path, const std::string& bytes) override;
+    bool AppendDurably(const std::string& path, const std::string& bytes) override;
 };
 
 }  // namespace sys::win32

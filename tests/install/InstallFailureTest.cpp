@@ -322,17 +322,25 @@ Machine MachineOf(Installer& run)
             Tree(run.world, run.files, "C:\\dist"), RegistryDump(*run.world.services().registry)};
 }
 
-// The installed copy's uninstall, started as its shortcut starts it, leaves
-// nothing of the product.
-void ExpectTheUninstallLeavesNothing(Installer& run)
+// Runs the installed copy's uninstall, started as its shortcut starts it, to
+// the end of its self-removal.
+void UninstallWithTheInstalledCopy(Installer& run)
 {
     run.world.Restart({run.destination + "\\setup.exe", "/u"});
     run.form = run.world.Start();
     ASSERT_EQ(run.form->PageNumber, 8);
     run.form->Btn1->Click();
     EXPECT_TRUE(run.world.view.messages.empty()) << run.world.MessageTexts()[0];
-    for (int i = 0; i < 300 && run.files.Exists(run.destination); ++i)
+    for (int i = 0; i < 300 && run.files.Exists(run.destination + "\\setup.exe"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 50 && run.files.Exists(run.destination); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// The installed copy's uninstall leaves nothing of the product.
+void ExpectTheUninstallLeavesNothing(Installer& run)
+{
+    UninstallWithTheInstalledCopy(run);
     EXPECT_FALSE(run.files.Exists(run.destination));
     EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
     EXPECT_EQ(RegistryDump(*run.world.services().registry), "");
@@ -558,50 +566,97 @@ TEST(InstallContainerFailure, NextContainerWaitsForTheCheckBeforeItsTarget)
     ExpectNothingOfTheInstallLeft(run);
 }
 
-// A setup program killed in the middle of the containers (the task manager, a
-// power cut) leaves a half tree; the next run installs whole over it, and
-// that install's uninstall leaves nothing.
-TEST_F(InstallFailure, KilledInTheMiddleTheNextRunInstallsWholeAndUninstallsToNothing)
-{
-    world.PutSampleDistribution();
-    EXPECT_EXIT(
-        {
-            FaultyDisk disk(files);
-            disk.beforeWrite = [](const std::string& path) {
-                if (path.ends_with("\\plugin\\picture01.bmp"))
-                    KillThisProcess();
-            };
-            world.services().files = &disk;
-            WalkToReadyPage();
-            form->Btn1->Click();
-        },
-        [](int) { return true; }, "");
-    ASSERT_TRUE(files.Exists(destination + "\\plugin\\wavdest.ax"));
-    ASSERT_TRUE(files.Exists(destination + "\\xxx.tmp"));
-
-    WalkToReadyPage();
-    form->Btn1->Click();
-    ASSERT_EQ(form->PageNumber, 7);
-    EXPECT_TRUE(world.view.messages.empty());
-    EXPECT_FALSE(files.Exists(destination + "\\xxx.tmp"));
-    for (const ManifestEntry& entry : SampleManifest()) {
-        if (entry.baseName == "picture01") {
-            EXPECT_EQ(Read("plugin\\picture01.bmp"), HostFile(entry.productFile));
-        }
+// A registry that ends the process as a value is written under a key.
+class KillingRegistry : public ForwardingRegistry {
+public:
+    KillingRegistry(sys::Registry& real, std::string key) : ForwardingRegistry(real), key_(std::move(key)) {}
+    bool WriteString(sys::RootKey root, const std::string& path, const std::string& name,
+                     const std::string& value) override
+    {
+        if (path == key_)
+            KillThisProcess();
+        return ForwardingRegistry::WriteString(root, path, name, value);
     }
 
-    form->LMDMMButton2->Click();
-    world.Restart({destination + "\\setup.exe", "/u"});
-    form = world.Start();
-    ASSERT_EQ(form->PageNumber, 8);
-    form->Btn1->Click();
-    // The self-removal script removes the installed setup program and its folder.
-    for (int i = 0; i < 300 && files.Exists(destination); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(files.Exists(destination));
-    EXPECT_FALSE(files.Exists(form->StartMenuFolder));
-    for (const auto& [key, value] : InstallKeys(*world.services().registry))
-        EXPECT_FALSE(value) << key;
+private:
+    const std::string key_;
+};
+
+// A setup program killed in the middle (the task manager, a power cut),
+// before, during or after the registrations: the next start takes back what
+// it did and says so, the machine is as it was, and then an install runs
+// whole and its uninstall leaves nothing.
+TEST(InterruptedInstall, TheNextStartTakesItBackAndSaysSo)
+{
+    struct Kill {
+        const char* where;
+        const char* beforeWriting;  // the end of the path whose writing kills, or
+        const char* atKey;          // the key whose value's writing does
+        Before before;
+    };
+    const Kill kills[] = {
+        {"during the containers", "\\plugin\\picture01.bmp", nullptr, Before::Nothing},
+        {"during the containers, over an earlier install", "\\plugin\\picture01.bmp", nullptr, Before::EarlierInstall},
+        {"during the registrations", nullptr, "Orlisto.Project\\shell\\open\\command", Before::UsersFiles},
+        {"after the registrations", "\\setup.exe", nullptr, Before::EarlierInstall},
+        {"at the record", "\\orlisto.cfg", nullptr, Before::UsersFiles},
+    };
+    for (const Kill& kill : kills) {
+        SCOPED_TRACE(kill.where);
+        Installer run;
+        ASSERT_TRUE(run.files.MakeDir("C:\\Kim"));
+        run.destination = "C:\\Kim\\My Work";
+        Prepare(run, kill.before);
+        run.world.PutSampleDistribution();
+        const Machine before = MachineOf(run);
+        EXPECT_EXIT(
+            {
+                FaultyDisk disk(run.files);
+                if (kill.beforeWriting != nullptr)
+                    disk.beforeWrite = [&kill](const std::string& path) {
+                        if (path.ends_with(kill.beforeWriting))
+                            KillThisProcess();
+                    };
+                run.world.services().files = &disk;
+                KillingRegistry registry(*run.world.services().registry, kill.atKey != nullptr ? kill.atKey : "");
+                run.world.services().registry = &registry;
+                run.WalkToReadyPage();
+                run.form->Btn1->Click();
+            },
+            [](int) { return true; }, "");
+        ASSERT_NE(MachineOf(run), before) << "the install was killed before it changed anything";
+
+        run.world.Restart({"C:\\dist\\setup.exe"});
+        run.form = run.world.Start();
+        EXPECT_EQ(run.world.MessageTexts(),
+                  std::vector<std::string>{"The last install of Orlisto was stopped before it had finished. Setup "
+                                           "has now taken back everything that install had done."});
+        const Machine after = MachineOf(run);
+        EXPECT_EQ(after.destination, before.destination);
+        EXPECT_EQ(after.startMenu, before.startMenu);
+        EXPECT_EQ(after.registry, before.registry);
+
+        run.form->LMDMMButton2->Click();
+        run.world.view.messages.clear();
+        run.WalkToReadyPage();
+        run.form->Btn1->Click();
+        ASSERT_EQ(run.form->PageNumber, 7);
+        EXPECT_TRUE(run.world.view.messages.empty());
+        run.form->LMDMMButton2->Click();
+        if (kill.before == Before::EarlierInstall) {
+            ExpectTheUninstallLeavesNothing(run);
+        } else {
+            // A whole install replaces a file of a product file's name, and
+            // its uninstall removes the product's.
+            UninstallWithTheInstalledCopy(run);
+            const Machine uninstalled = MachineOf(run);
+            auto replaced = before.destination;
+            replaced.erase(run.destination + "\\readme.txt");
+            EXPECT_EQ(uninstalled.destination, replaced);
+            EXPECT_EQ(uninstalled.startMenu, before.startMenu);
+            EXPECT_EQ(uninstalled.registry, before.registry);
+        }
+    }
 }
 
 // A disk that takes no new file beside the record.

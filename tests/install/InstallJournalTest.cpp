@@ -1,4 +1,5 @@
 #include "install/InstallJournal.h"
+#include "install/JournalText.h"
 
 #include "support/PortWorld.h"
 
@@ -123,6 +124,49 @@ TEST_F(JournalWorld, UndoPutsBackRegistryKeysExactly)
     EXPECT_EQ(registry.Values(root, other), otherBefore);
     EXPECT_FALSE(registry.OpenKey(root, orlisto, false, sys::RegAccess::Read));
     registry.DeleteKey(root, "Software\\Orlisto journal test");
+}
+
+// The journal on disk reads back as it was written, whatever its fields
+// hold, up to the first line a crash cut short or damaged.
+TEST(JournalText, ReadsBackEveryKindOfChangeUpToALineThatIsNotWhole)
+{
+    using Kind = JournalEntry::Kind;
+    JournalEntry key{
+        .kind = Kind::Key, .path = "Software\\Tab\there", .root = sys::RootKey::LocalMachine, .existed = true};
+    key.values = {{"", {sys::kRegSz, "100% sure\r\n"}}, {"Raw", {sys::kRegBinary, std::string("\0\xFF\t", 3)}}};
+    const std::vector<JournalEntry> entries = {
+        {.kind = Kind::Folder, .path = "C:\\Program Files\\Orlisto"},
+        {.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"},
+        {.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\readme.txt.orlisto-kept"},
+        {.kind = Kind::Move, .path = "C:\\Orlisto\\orlisto.exe", .from = "C:\\Orlisto\\orlistot.exe"},
+        key,
+        {.kind = Kind::Key, .path = ".orl", .root = sys::RootKey::ClassesRoot},
+        {.kind = Kind::Plugin, .path = "C:\\Orlisto\\plugin\\wavdest.ax"},
+    };
+    std::string text;
+    for (const JournalEntry& entry : entries)
+        text += JournalLine(entry);
+    const JournalText read = ReadJournalText(text);
+    EXPECT_EQ(read.entries, entries);
+    EXPECT_FALSE(read.committed);
+    EXPECT_TRUE(ReadJournalText(text + CommitLine()).committed);
+
+    const std::string last = JournalLine(entries.back());
+    const struct {
+        const char* what;
+        std::string text;
+        size_t whole;
+    } damaged[] = {
+        {"cut short", text + last.substr(0, last.size() / 2), entries.size()},
+        {"without its line break", text + last.substr(0, last.size() - 1), entries.size()},
+        {"a changed byte", JournalLine(entries[0]) + "folder\tC:\\Other\t5C9C73C1\n" + text, 1},
+        {"empty", "", 0},
+    };
+    for (const auto& [what, damagedText, whole] : damaged) {
+        const JournalText partial = ReadJournalText(damagedText);
+        EXPECT_EQ(partial.entries.size(), whole) << what;
+        EXPECT_FALSE(partial.committed) << what;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ public:
     {
         return real_.ReplaceAtomically(path, bytes);
     }
+    bool AppendDurably(const std::string& path, const std::string& bytes) override
+    {
+        return real_.AppendDurably(path, bytes);
+    }
 
 private:
     sys::FileSystem& real_;
