@@ -1,6 +1,7 @@
 // Start-menu shortcuts: one shell link file for one product file.
 #include "shell/Unit1.h"
 
+#include "platform/util/Utf8.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -32,7 +33,7 @@ void TForm1::MakeShortcut(const std::string& target, const std::string& name, co
         link->SetIconLocation(targetPath, 0);
         link->SetWorkingDirectory(ExtractFilePath(targetPath));
         // A name that does not fit the shell's buffer makes no link.
-        const std::u16string wideLinkFile = shell.AnsiToWide(linkFile);
+        const std::u16string wideLinkFile = util::Utf8ToUtf16Shown(linkFile);
         if (wideLinkFile.size() < kMaxPath)
             link->Save(wideLinkFile);
     }

@@ -1,8 +1,13 @@
 #include "platform/win32/WinRegistry.h"
 
+#include "platform/util/WideText.h"
+
 #include <windows.h>
 
 namespace sys::win32 {
+
+using util::FromWide;
+using util::ToWide;
 
 namespace {
 
@@ -26,7 +31,8 @@ class Key {
 public:
     Key(RootKey root, const std::string& path, REGSAM access)
     {
-        if (RegOpenKeyExA(RootHandle(root), path.c_str(), 0, access, &key_) != ERROR_SUCCESS)
+        const auto wide = ToWide(path);
+        if (!wide || RegOpenKeyExW(RootHandle(root), wide->c_str(), 0, access, &key_) != ERROR_SUCCESS)
             key_ = nullptr;
     }
     Key(const Key&) = delete;
@@ -47,10 +53,13 @@ private:
 bool WinRegistry::OpenKey(RootKey root, const std::string& path, bool create, RegAccess access)
 {
     const REGSAM sam = access == RegAccess::AllAccess ? KEY_ALL_ACCESS : KEY_READ;
+    const auto wide = ToWide(path);
+    if (!wide)
+        return false;
     HKEY key = nullptr;
-    const LONG result = create ? RegCreateKeyExA(RootHandle(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    const LONG result = create ? RegCreateKeyExW(RootHandle(root), wide->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                  sam, nullptr, &key, nullptr)
-                               : RegOpenKeyExA(RootHandle(root), path.c_str(), 0, sam, &key);
+                               : RegOpenKeyExW(RootHandle(root), wide->c_str(), 0, sam, &key);
     if (result != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
@@ -61,43 +70,53 @@ bool WinRegistry::WriteString(RootKey root, const std::string& path, const std::
                               const std::string& value)
 {
     const Key key(root, path, KEY_SET_VALUE);
-    return key.get() != nullptr &&
-           RegSetValueExA(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+    const auto wideName = ToWide(name), wideValue = ToWide(value);
+    return key.get() != nullptr && wideName && wideValue &&
+           RegSetValueExW(key.get(), wideName->c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(wideValue->c_str()),
+                          static_cast<DWORD>((wideValue->size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool WinRegistry::WriteDword(RootKey root, const std::string& path, const std::string& name, uint32_t value)
 {
     const Key key(root, path, KEY_SET_VALUE);
+    const auto wideName = ToWide(name);
     const DWORD data = value;
-    return key.get() != nullptr && RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD,
-                                                  reinterpret_cast<const BYTE*>(&data), sizeof data) == ERROR_SUCCESS;
+    return key.get() != nullptr && wideName &&
+           RegSetValueExW(key.get(), wideName->c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof data) == ERROR_SUCCESS;
 }
 
 std::optional<RegValue> WinRegistry::ReadValue(RootKey root, const std::string& path, const std::string& name)
 {
     const Key key(root, path, KEY_QUERY_VALUE);
+    const auto wideName = ToWide(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (key.get() == nullptr || RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (key.get() == nullptr || !wideName ||
+        RegQueryValueExW(key.get(), wideName->c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     std::string data(size, '\0');
-    if (RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+    if (RegQueryValueExW(key.get(), wideName->c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
         ERROR_SUCCESS)
         return std::nullopt;
     data.resize(size);
-    if (type == REG_SZ || type == REG_EXPAND_SZ)
-        while (!data.empty() && data.back() == '\0')
-            data.pop_back();
-    return RegValue{type, data};
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return RegValue{type, data};
+    // A text is UTF-16 in the registry, UTF-8 in the program.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    data.copy(reinterpret_cast<char*>(text.data()), text.size() * sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return RegValue{type, FromWide(text)};
 }
 
 bool WinRegistry::DeleteKey(RootKey root, const std::string& path)
 {
     // An empty name would name the root key itself: never delete that.
-    if (path.find_first_not_of('\\') == std::string::npos)
+    const auto wide = ToWide(path);
+    if (!wide || path.find_first_not_of('\\') == std::string::npos)
         return false;
-    return RegDeleteTreeA(RootHandle(root), path.c_str()) == ERROR_SUCCESS;
+    return RegDeleteTreeW(RootHandle(root), wide->c_str()) == ERROR_SUCCESS;
 }
 
 }  // namespace sys::win32
