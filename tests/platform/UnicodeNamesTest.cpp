@@ -9,8 +9,11 @@
 #include "platform/winformats/Cp1252.h"
 #include "platform/winformats/ShellLinkFile.h"
 #include "support/PortWorld.h"
+#include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #ifdef _WIN32
 #include "platform/util/WideText.h"
@@ -185,6 +188,23 @@ TEST(ShellLink, APathWithinWindows1252StaysAnAnsiPathAnyOtherIsUnicodeToo)
         EXPECT_EQ(LinkInfoHeaderSize(bytes), text.utf8 == kTexts[6].utf8 ? 0x1Cu : 0x24u);
         EXPECT_EQ(sys::winformats::ReadShellLink(bytes), link);
     }
+}
+
+// The terminal takes a destination in any letters and shows it as typed.
+TEST(Terminal, TakesAndShowsAnyLetters)
+{
+    TestWorld world;
+    world.PutSampleDistribution();
+    const std::string destination = "C:\\\u041F\u0440\u043E\u0433\u0440\u0430\u043C\u043C\u044B\\\u30A2\u30D7\u30EA";
+    // Welcome, action, licence (its first screen, then the command), prerequisites,
+    // the destination typed, the ready page, Exit.
+    std::istringstream commands("n\nn\nn\nn\nd " + destination + "\nn\nx\n");
+    std::ostringstream shown;
+    HeadlessView view(commands, shown);
+    EXPECT_EQ(Project1(world.services(), view), 0);
+    EXPECT_NE(shown.str().find("DPath: [" + destination + "]"), std::string::npos) << shown.str();
+    EXPECT_NE(shown.str().find("Destination directory is:"), std::string::npos);
+    EXPECT_NE(shown.str().rfind(destination + "\n"), std::string::npos) << "the ready page names it";
 }
 
 }  // namespace

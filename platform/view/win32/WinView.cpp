@@ -61,7 +61,7 @@ WinView::WinView(HINSTANCE instance) : instance_(instance), gdi_(instance)
     windowClass.hIconSm =
         static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(ORLISTO_ICON), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.lpszClassName = kSelfPaintedClass;
     RegisterClassExW(&windowClass);
 }
@@ -264,7 +264,7 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT && control.Cursor() == TCursor::HandPoint) {
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
             return TRUE;
         }
         break;
