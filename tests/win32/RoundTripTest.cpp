@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <chrono>
