@@ -127,6 +127,25 @@ std::string Utf16ToUtf8(std::u16string_view text)
     return out;
 }
 
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    std::u16string wide;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
+    return Utf16ToUtf8(wide);
+}
+
+std::string Utf8ToUtf16Le(std::string_view text)
+{
+    std::string bytes;
+    for (const char16_t unit : Utf8ToUtf16Shown(text)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 std::size_t CharacterLength(std::string_view text, std::size_t at)
 {
     const std::size_t length = DecodeAt(text, at).length;

@@ -25,6 +25,11 @@ std::u16string Utf8ToUtf16Shown(std::string_view text);
 // names, is written as its own three bytes, so every name goes both ways.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// UTF-16 little endian bytes, as files and stored formats hold them, as UTF-8
+// (a last odd byte is dropped), and UTF-8 text as those bytes.
+std::string Utf16LeToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16Le(std::string_view text);
+
 // The characters (code points) of UTF-8 text, a byte that is no part of one
 // counted as one: the columns it takes in a terminal, about.
 std::size_t CodePoints(std::string_view text);

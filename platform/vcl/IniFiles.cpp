@@ -11,25 +11,6 @@ namespace {
 
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
-std::string FromUtf16(std::string_view bytes)
-{
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        wide +=
-            static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return util::Utf16ToUtf8(wide);
-}
-
-std::string ToUtf16(std::string_view text)
-{
-    std::string bytes(kUtf16Mark);
-    for (const char16_t unit : util::Utf8ToUtf16Shown(text)) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 }  // namespace
 
 TIniFile::Text TIniFile::ReadText()
@@ -41,7 +22,7 @@ TIniFile::Text TIniFile::ReadText()
     bytes << in->rdbuf();
     const std::string_view file = bytes.view();
     if (file.starts_with(kUtf16Mark))
-        return {FromUtf16(file.substr(kUtf16Mark.size())), true};
+        return {util::Utf16LeToUtf8(file.substr(kUtf16Mark.size())), true};
     return {sys::winformats::Cp1252ToUtf8(file), false};
 }
 
@@ -55,6 +36,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     const Text old = ReadText();
     const std::optional<std::string> text = vcl::IniWriteString(old.utf8, section, key, value);
     const std::optional<std::string> ansi = text && !old.unicode ? sys::winformats::Utf8ToCp1252(*text) : std::nullopt;
-    if (!text || !files_.ReplaceAtomically(fileName_, ansi ? *ansi : ToUtf16(*text)))
+    if (!text || !files_.ReplaceAtomically(fileName_, ansi ? *ansi : std::string(kUtf16Mark) + util::Utf8ToUtf16Le(*text)))
         throw EIniFileException("Unable to write to " + fileName_);
 }

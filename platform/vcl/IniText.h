@@ -7,8 +7,8 @@
 namespace vcl {
 
 // The private-profile (INI) rules of GetPrivateProfileStringW and
-// WritePrivateProfileStringW as functions of UTF-8 text; TIniFile reads the file, calls
-// them and writes the result back. Lines end in CR LF or LF; "[section]" lines
+// WritePrivateProfileStringW as functions of UTF-8 text; TIniFile reads the
+// file, calls them and writes the result back. Lines end in CR LF or LF; "[section]" lines
 // open sections, "key=value" lines hold entries, ';' lines are comments.
 // Section and key names match without regard to ASCII case, and blanks around
 // names and values don't count. The first matching section and, inside it,

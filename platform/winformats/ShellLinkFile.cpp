@@ -36,28 +36,13 @@ void PutLe(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-void PutUtf16(std::string& out, const std::u16string& text)
-{
-    for (const char16_t unit : text)
-        PutLe(out, unit, 2);
-}
-
 void PutString(std::string& out, const std::string& text)
 {
-    const std::u16string wide = util::Utf8ToUtf16Shown(text);
-    if (wide.size() > 0xFFFF)
+    const std::string wide = util::Utf8ToUtf16Le(text);
+    if (wide.size() / 2 > 0xFFFF)
         throw std::length_error("shell link text longer than 65535 UTF-16 units");
-    PutLe(out, static_cast<uint32_t>(wide.size()), 2);
-    PutUtf16(out, wide);
-}
-
-std::string FromUtf16(std::string_view bytes)
-{
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        wide +=
-            static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return util::Utf16ToUtf8(wide);
+    PutLe(out, static_cast<uint32_t>(wide.size() / 2), 2);
+    out += wide;
 }
 
 // Reads little-endian fields and byte runs; once anything runs past the end,
@@ -93,7 +78,7 @@ std::optional<std::string> TerminatedAt(std::string_view block, uint32_t offset,
         const std::string_view c = block.substr(end, unit);
         if (c.find_first_not_of('\0') == std::string_view::npos) {
             const std::string_view s = block.substr(offset, end - offset);
-            return unit == 1 ? Cp1252ToUtf8(s) : FromUtf16(s);
+            return unit == 1 ? Cp1252ToUtf8(s) : util::Utf16LeToUtf8(s);
         }
     }
     return std::nullopt;
@@ -153,13 +138,13 @@ std::string WriteShellLink(const ShellLinkData& link)
         // empty common suffix; in Unicode too when Windows-1252 lacks a letter.
         const std::optional<std::string> ansi = Utf8ToCp1252(path);
         const std::string ansiPath = ansi ? *ansi : Utf8ToCp1252Replacing(path);
-        const std::u16string widePath = ansi ? std::u16string() : util::Utf8ToUtf16Shown(path);
+        const std::string widePath = ansi ? std::string() : util::Utf8ToUtf16Le(path);
         const uint32_t headerSize = ansi ? kLinkInfoHeaderSize : kLinkInfoUnicodeHeaderSize;
         constexpr uint32_t kVolumeIdSize = 0x11;
         const uint32_t baseOffset = headerSize + kVolumeIdSize;
         const auto suffixOffset = static_cast<uint32_t>(baseOffset + ansiPath.size() + 1);
         const uint32_t wideBaseOffset = suffixOffset + 1;
-        const auto wideSuffixOffset = static_cast<uint32_t>(wideBaseOffset + 2 * (widePath.size() + 1));
+        const auto wideSuffixOffset = static_cast<uint32_t>(wideBaseOffset + widePath.size() + 2);
         PutLe(out, ansi ? suffixOffset + 1 : wideSuffixOffset + 2, 4);
         PutLe(out, headerSize, 4);
         PutLe(out, kVolumeIdAndLocalBasePath, 4);
@@ -179,7 +164,7 @@ std::string WriteShellLink(const ShellLinkData& link)
         out += ansiPath;
         out.append(2, '\0');  // path terminator, empty suffix
         if (!ansi) {
-            PutUtf16(out, widePath);
+            out += widePath;
             out.append(4, '\0');  // path terminator, empty suffix
         }
     }
@@ -225,7 +210,7 @@ std::optional<ShellLinkData> ReadShellLink(std::string_view bytes)
         if ((flags & flag) == 0)
             continue;
         const size_t count = c.Le(2);
-        *text = (flags & kIsUnicode) ? FromUtf16(c.Take(2 * count)) : Cp1252ToUtf8(c.Take(count));
+        *text = (flags & kIsUnicode) ? util::Utf16LeToUtf8(c.Take(2 * count)) : Cp1252ToUtf8(c.Take(count));
         // Some writers count the terminator too; the text ends before it.
         text->resize(std::min(text->size(), text->find('\0')));
     }
