@@ -177,7 +177,7 @@ TEST(ShellLink, APathWithinWindows1252StaysAnAnsiPathAnyOtherIsUnicodeToo)
     link.path = "C:\\Orl\u00E9t\u00E9\\orlisto.exe";
     std::string bytes = sys::winformats::WriteShellLink(link);
     EXPECT_EQ(LinkInfoHeaderSize(bytes), 0x1Cu);
-    EXPECT_NE(bytes.find(std::string("C:\\Orl\xE9t\xE9\\orlisto.exe\0", 24)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("C:\\Orl\xE9t\xE9\\orlisto.exe\0", 22)), std::string::npos);
 
     for (const Text& text : kTexts) {
         SCOPED_TRACE(text.label);

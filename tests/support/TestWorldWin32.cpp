@@ -215,8 +215,14 @@ std::optional<sys::winformats::ShellLinkData> TestWorld::ReadLink(const std::str
         wchar_t text[4096];
         sys::winformats::ShellLinkData data;
         const auto utf8 = [&text] { return util::FromWide(text); };
-        if (SUCCEEDED(link->GetPath(text, 4096, nullptr, SLGP_RAWPATH)))
+        // The target from the item list, which holds the name whole: Wine
+        // writes the LinkInfo path in the ANSI code page only, and reads it back so.
+        LPITEMIDLIST items = nullptr;
+        if (SUCCEEDED(link->GetIDList(&items)) && items != nullptr && SHGetPathFromIDListW(items, text))
             data.path = utf8();
+        else if (SUCCEEDED(link->GetPath(text, 4096, nullptr, SLGP_RAWPATH)))
+            data.path = utf8();
+        CoTaskMemFree(items);
         if (SUCCEEDED(link->GetDescription(text, 4096)))
             data.description = utf8();
         if (SUCCEEDED(link->GetArguments(text, 4096)))

@@ -96,9 +96,9 @@ bool Exists(const std::string& path)
     return GetFileAttributesW(util::ToWideShown(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A link's target as the shell reads it: a Windows shell writes the path of
-// its LinkInfo in the ANSI code page only, which may lack the name's letters,
-// and reads the target from the item list it writes beside it.
+// A link's target as the shell resolves it, from the item list the shell
+// writes: Wine writes the path of the LinkInfo in the ANSI code page only,
+// which may lack the name's letters (Windows writes it in Unicode too).
 std::string ShellLinkTarget(const std::string& linkFile)
 {
     IShellLinkW* link = nullptr;
@@ -108,8 +108,12 @@ std::string ShellLinkTarget(const std::string& linkFile)
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                    reinterpret_cast<void**>(&link))) &&
         SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(util::ToWideShown(linkFile).c_str(), STGM_READ)))
-        link->GetPath(path, 4096, nullptr, SLGP_RAWPATH);
+        SUCCEEDED(file->Load(util::ToWideShown(linkFile).c_str(), STGM_READ))) {
+        LPITEMIDLIST items = nullptr;
+        if (FAILED(link->GetIDList(&items)) || items == nullptr || !SHGetPathFromIDListW(items, path))
+            link->GetPath(path, 4096, nullptr, SLGP_RAWPATH);
+        CoTaskMemFree(items);
+    }
     if (file != nullptr)
         file->Release();
     if (link != nullptr)
