@@ -3,8 +3,11 @@
 // The payload containers of the install archive, as the packaging tool
 // writes them and the setup program reads them.
 
+#include "platform/winformats/Cp1252.h"
+
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,23 +38,35 @@ inline TargetFolder TargetFolderOf(int kind)
 }
 
 // The plain header before a product file's bytes: target kind (1 byte), name
-// length N (1), name (N), digest length M (1), the MD5 as hex text (M).
+// length N (1), name (N bytes of Windows-1252, the ANSI code page of the
+// format), digest length M (1), the MD5 as hex text (M). Here the name is
+// UTF-8, as every name of the program.
 struct ContainerHeader {
     int kind = 0;
     std::string name;
     std::string digest;
 };
 
-// The header's bytes. Throws std::length_error for a name or digest of more
+// The name as the header holds it; nothing when Windows-1252 cannot spell it.
+inline std::optional<std::string> ContainerNameBytes(std::string_view name)
+{
+    return sys::winformats::Utf8ToCp1252(name);
+}
+
+// The header's bytes. Throws std::invalid_argument for a name that
+// Windows-1252 cannot spell, std::length_error for a name or digest of more
 // than 255 bytes, or a kind outside 0..255, which the layout cannot hold.
 inline std::string EncodeContainerHeader(const ContainerHeader& header)
 {
-    if (header.kind < 0 || header.kind > 255 || header.name.size() > 255 || header.digest.size() > 255)
+    const std::optional<std::string> name = ContainerNameBytes(header.name);
+    if (!name)
+        throw std::invalid_argument("a container's name holds a letter that Windows-1252 lacks");
+    if (header.kind < 0 || header.kind > 255 || name->size() > 255 || header.digest.size() > 255)
         throw std::length_error("a container header holds bytes and texts of at most 255 bytes");
     std::string bytes;
     bytes += static_cast<char>(header.kind);
-    bytes += static_cast<char>(header.name.size());
-    bytes += header.name;
+    bytes += static_cast<char>(name->size());
+    bytes += *name;
     bytes += static_cast<char>(header.digest.size());
     bytes += header.digest;
     return bytes;
@@ -73,6 +88,6 @@ inline std::size_t ContainerHeaderLength(std::string_view bytes)
 inline ContainerHeader DecodeContainerHeader(std::string_view bytes)
 {
     const std::size_t nameLength = static_cast<unsigned char>(bytes[1]);
-    return {static_cast<unsigned char>(bytes[0]), std::string(bytes.substr(2, nameLength)),
+    return {static_cast<unsigned char>(bytes[0]), sys::winformats::Cp1252ToUtf8(bytes.substr(2, nameLength)),
             std::string(bytes.substr(3 + nameLength, static_cast<unsigned char>(bytes[2 + nameLength])))};
 }

@@ -3,6 +3,7 @@
 #include "install/Destination.h"
 
 #include "platform/util/AsciiCase.h"
+#include "platform/util/Utf8.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,18 +13,6 @@ namespace {
 bool IsDriveLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The length of a UTF-8 text in UTF-16 units.
-std::size_t Utf16Length(const std::string& text)
-{
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;  // a letter beyond the first plane takes two
-    }
-    return units;
 }
 
 std::vector<std::string> Names(const std::string& path)
@@ -83,7 +72,7 @@ std::optional<std::string> DestinationProblem(const std::string& destination)
         if (!name.empty() && (name.back() == '.' || name.back() == ' '))
             return "A folder name cannot end in a dot or a blank. Please choose another destination directory.";
     }
-    if (Utf16Length(destination) > kMostDestinationLength)
+    if (util::Utf8ToUtf16Shown(destination).size() > kMostDestinationLength)
         return "The destination directory is too long: it may have at most " + std::to_string(kMostDestinationLength) +
                " characters.";
     return std::nullopt;

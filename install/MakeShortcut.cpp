@@ -1,6 +1,7 @@
 // Start-menu shortcuts: one shell link file for one product file.
 #include "install/Installation.h"
 
+#include "platform/util/Utf8.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace {
@@ -32,7 +33,7 @@ void MakeShortcut(sys::Shell& shell, InstallEvents& events, const InstallTarget&
         link->SetIconLocation(targetPath, 0);
         link->SetWorkingDirectory(ExtractFilePath(targetPath));
         // A name that does not fit the shell's buffer makes no link.
-        const std::u16string wideLinkFile = shell.AnsiToWide(linkFile);
+        const std::u16string wideLinkFile = util::Utf8ToUtf16Shown(linkFile);
         if (wideLinkFile.size() < kMaxPath)
             link->Save(wideLinkFile);
     }

@@ -3,6 +3,7 @@
 #include "prerequisites/DirectXVersion.h"
 
 #include "platform/util/AsciiCase.h"
+#include "platform/util/Utf8.h"
 #include "shell/Unit1.h"
 
 #include <cstdio>
@@ -100,10 +101,10 @@ int32_t TForm1::QueryDxDiagVersion(uint32_t* major, uint32_t* minor, char* lette
         }
         const auto property = info->Property("szDirectXVersionLetter");
         if (property && property->type == sys::DxProperty::Type::String && property->text) {
-            // The letter is the first byte of the text in the ANSI code page;
-            // a text that does not fit the 10-byte buffer gives no letter.
-            const auto ansi = shell.WideToAnsi(*property->text, 10);
-            Put(letter, ansi ? (ansi->empty() ? '\0' : (*ansi)[0]) : ' ');
+            // The letter is the first byte of the text; a text that does not
+            // fit the 10-byte buffer with its terminator gives no letter.
+            const std::string text = util::Utf16ToUtf8(*property->text);
+            Put(letter, text.size() < 10 ? (text.empty() ? '\0' : text[0]) : ' ');
             foundLetter = true;
         }
     }

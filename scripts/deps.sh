@@ -10,7 +10,7 @@ source "$(dirname "$0")/packages.sh"
 run_packages=(cmake make g++ pkg-config libcrypto++-dev libzip-dev libfltk1.3-dev fluid libpng-dev)
 # GoogleTest; clang with its fuzzer and sanitizer runtimes; the screen tests'
 # X libraries, virtual screen and input; the signing tests' tools.
-test_packages=(libgtest-dev clang libclang-rt-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl)
+test_packages=(libgtest-dev clang libclang-rt-dev libx11-dev libxfixes-dev xvfb xdotool osslsigncode openssl locales)
 
 case "${1:-}" in
   run) install_packages --with-recommends "${run_packages[@]}" ;;

@@ -1,5 +1,6 @@
 #include "tools/Manifest.h"
 
+#include "container/ContainerFormat.h"
 #include "platform/util/Trim.h"
 #include "tools/Container.h"
 
@@ -36,6 +37,9 @@ ManifestEntry ParseLine(std::string_view line, const std::string& where, const f
         entry.kind = ParseTargetKind(kindText);
         CheckTargetName(entry.baseName, "the base name");
         CheckTargetName(entry.targetName);
+        if (!ContainerNameBytes(entry.targetName))
+            throw std::invalid_argument("the target name \"" + entry.targetName +
+                                        "\" holds a letter that Windows-1252, the containers' code page, lacks");
     } catch (const std::invalid_argument& e) {
         throw ManifestError(where + ": " + e.what());
     }

@@ -1,7 +1,6 @@
 #include "platform/posix/DriveMap.h"
 
 #include "platform/util/AsciiCase.h"
-#include "platform/winformats/Cp1252.h"
 
 #include <cstdlib>
 #include <vector>
@@ -92,7 +91,7 @@ std::optional<fs::path> DriveMap::ToHost(const std::string& windowsPath) const
                 names.pop_back();
             continue;
         }
-        names.push_back(winformats::AnsiToUtf8(name));
+        names.push_back(name);
     }
     fs::path host = base;
     for (const std::string& name : names)
@@ -116,7 +115,7 @@ std::string DriveMap::ToWindows(const fs::path& hostPath) const
         const std::string s = name.string();
         if (s == "/" || s.empty() || s == ".")
             continue;
-        text += "\\" + winformats::Utf8ToAnsi(s);
+        text += "\\" + s;
     }
     if (text.size() == 2)
         text += "\\";

@@ -8,7 +8,8 @@ namespace sys::posix {
 
 // The Windows namespace of the stand-in, laid on one host folder (the root):
 // C: is root/drive_c, Z: is the host's "/". Other drives do not exist.
-// Windows paths are ANSI text, host paths UTF-8.
+// Windows paths are UTF-8 text, as the host's names are: a name passes
+// between them whole, whatever its letters.
 class DriveMap {
 public:
     explicit DriveMap(std::filesystem::path root);

@@ -3,7 +3,6 @@
 #include "platform/util/BufferedFileStream.h"
 #include "platform/util/ReplaceByRename.h"
 #include "platform/util/Wildcard.h"
-#include "platform/winformats/Cp1252.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -264,7 +263,7 @@ std::vector<FoundFile> PosixFileSystem::List(const std::string& pattern)
         return found;
     std::error_code ec;
     for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = winformats::Utf8ToAnsi(it->path().filename().string());
+        const std::string name = it->path().filename().string();
         if (!util::MatchesWildcard(name, mask))
             continue;
         FoundFile entry;

@@ -2,8 +2,6 @@
 // the window drawn with FLTK when there is a display to show it on. Without
 // one, or with ORLISTO_VIEW=terminal, the wizard runs in the terminal.
 #include "platform/HostPlatform.h"
-#include "platform/util/AsciiCase.h"
-#include "platform/winformats/Cp1252.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/view/Artwork.h"
 #include "platform/view/FltkView.h"
@@ -17,7 +15,6 @@
 namespace {
 
 namespace posix = sys::posix;
-namespace winformats = sys::winformats;
 
 bool TerminalWanted()
 {
@@ -43,37 +40,12 @@ FltkView::Folders FoldersOf(const posix::DriveMap& drives)
     };
 }
 
-// Whether the locale that names the terminal's characters (the first of
-// LC_ALL, LC_CTYPE and LANG that is set) is a UTF-8 one.
-bool TerminalSpeaksUtf8()
-{
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0')
-            continue;
-        const std::string locale = util::AsciiLower(value);
-        return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
-    }
-    return false;
-}
-
-// The terminal's texts: UTF-8 where its locale says so, else taken as ANSI.
-std::unique_ptr<HeadlessView> TerminalView()
-{
-    if (!TerminalSpeaksUtf8()) {
-        const auto same = [](const std::string& text) { return text; };
-        return std::make_unique<HeadlessView>(std::cin, std::cout, same, same);
-    }
-    return std::make_unique<HeadlessView>(
-        std::cin, std::cout, [](const std::string& text) { return winformats::AnsiToUtf8(text); },
-        [](const std::string& text) { return winformats::Utf8ToAnsi(text); });
-}
-
 std::unique_ptr<View> MakeView(const posix::DriveMap& drives)
 {
     if (!TerminalWanted() && FltkView::OpenDisplay())
         return std::make_unique<FltkView>(FoldersOf(drives), Artwork);
-    return TerminalView();
+    // The terminal takes and shows the program's UTF-8 as it is.
+    return std::make_unique<HeadlessView>(std::cin, std::cout);
 }
 
 class PosixHost : public HostPlatform {

@@ -5,10 +5,10 @@ namespace sys::posix {
 namespace fs = std::filesystem;
 
 PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, fs::path tempFolder,
-                             fs::path interpreter)
+                             fs::path interpreter, std::string userName)
     : drives_(std::move(root)),
       files_(drives_),
-      system_(drives_, std::move(arguments), std::move(tempFolder)),
+      system_(drives_, std::move(arguments), std::move(tempFolder), std::move(userName)),
       libraries_(drives_),
       registry_(files_, drives_.ToWindows(drives_.Root() / "system.reg")),
       shell_(drives_, files_, std::move(interpreter)),
@@ -26,9 +26,8 @@ PosixPlatform::PosixPlatform(fs::path root, std::vector<std::string> arguments, 
         return registry_.WriteValue(RootKey::LocalMachine, key, name, pending);
     });
     std::error_code ec;
-    for (const fs::path& folder :
-         {fs::path(PosixSystem::kSystemFolder), fs::path("windows/Temp"), fs::path(PosixSystem::ProgramsFolder()),
-          fs::path("Program Files")})
+    for (const fs::path& folder : {fs::path(PosixSystem::kSystemFolder), fs::path("windows/Temp"),
+                                   fs::path(system_.ProgramsFolder()), fs::path("Program Files")})
         fs::create_directories(drives_.DriveC() / folder, ec);
 }
 

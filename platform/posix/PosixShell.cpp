@@ -1,10 +1,9 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/PosixFileSystem.h"
-#include "platform/util/AsciiCase.h"
-#include "platform/winformats/Cp1252.h"
-#include "platform/winformats/Cp437.h"
 #include "platform/posix/ScriptRunner.h"
+#include "platform/util/AsciiCase.h"
+#include "platform/util/Utf8.h"
 #include "platform/winformats/ShellLinkFile.h"
 
 #include <spawn.h>
@@ -21,10 +20,7 @@ extern char** environ;
 
 namespace sys::posix {
 
-using winformats::AnsiToOem;
-using winformats::AnsiToUtf16;
 using winformats::ShellLinkData;
-using winformats::Utf16ToAnsi;
 using winformats::WriteShellLink;
 
 namespace {
@@ -47,7 +43,7 @@ public:
     bool Save(const std::u16string& linkFile) override
     {
         try {
-            return files_.ReplaceAtomically(Utf16ToAnsi(linkFile), WriteShellLink(link_));
+            return files_.ReplaceAtomically(util::Utf16ToUtf8(linkFile), WriteShellLink(link_));
         } catch (const std::length_error&) {
             return false;
         }
@@ -130,22 +126,9 @@ std::unique_ptr<ShellLink> PosixShell::CreateShellLink()
     return std::make_unique<PosixShellLink>(files_);
 }
 
-std::u16string PosixShell::AnsiToWide(const std::string& text)
-{
-    return AnsiToUtf16(text);
-}
-
-std::optional<std::string> PosixShell::WideToAnsi(const std::u16string& text, size_t maxBytes)
-{
-    std::string ansi = Utf16ToAnsi(text);
-    if (ansi.size() + 1 > maxBytes)
-        return std::nullopt;
-    return ansi;
-}
-
 std::optional<std::string> PosixShell::PathForScript(const std::string& path)
 {
-    return AnsiToOem(path);
+    return path;
 }
 
 bool PosixShell::Open(const std::string& file, int, const std::string& workingFolder)

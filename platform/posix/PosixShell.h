@@ -9,9 +9,8 @@ namespace sys::posix {
 // The shell and COM of the stand-in. COM counts its initialisations per
 // thread, as Windows does; links are real .lnk files; a ".bat" script is
 // carried out line by line by the stand-in's command interpreter, in a
-// detached process; an address goes to the desktop's opener. Its volumes have
-// no short names, so a path for a script is its text in code page 437 or
-// nothing.
+// detached process; an address goes to the desktop's opener. The interpreter
+// reads its scripts in UTF-8, so a path for a script is the path itself.
 //
 // The interpreter is a setup program: a process that other threads may share
 // can start nothing but a new program, so the shell starts the setup program
@@ -27,8 +26,6 @@ public:
     ComInit CoInitialize() override;
     void CoUninitialize() override;
     std::unique_ptr<ShellLink> CreateShellLink() override;
-    std::u16string AnsiToWide(const std::string& text) override;
-    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override;
     bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override;
     std::optional<std::string> PathForScript(const std::string& path) override;
 

@@ -12,8 +12,12 @@ namespace sys::posix {
 
 namespace fs = std::filesystem;
 
-PosixSystem::PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, fs::path tempFolder)
-    : drives_(drives), arguments_(std::move(arguments)), tempFolder_(std::move(tempFolder))
+PosixSystem::PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, fs::path tempFolder,
+                         std::string userName)
+    : drives_(drives),
+      arguments_(std::move(arguments)),
+      tempFolder_(std::move(tempFolder)),
+      userName_(std::move(userName))
 {
 }
 
@@ -85,14 +89,18 @@ std::unique_ptr<SetupLock> PosixSystem::LockSetup()
     return held ? nullptr : std::make_unique<FileLock>(-1);
 }
 
-std::string PosixSystem::ProgramsFolder()
+std::string PosixSystem::ProgramsFolder() const
+{
+    return "users/" + userName_ + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+}
+
+std::string PosixSystem::LoginName()
 {
     passwd entry{};
     passwd* user = nullptr;
     char strings[4096];
     getpwuid_r(getuid(), &entry, strings, sizeof strings, &user);
-    const std::string name = user != nullptr ? user->pw_name : "user";
-    return "users/" + name + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs";
+    return user != nullptr ? user->pw_name : "user";
 }
 
 namespace {

@@ -8,8 +8,10 @@ namespace sys::posix {
 class PosixSystem : public System {
 public:
     // arguments: the process's arguments, argument 0 replaced by the
-    // program's full path; tempFolder: the host folder GetTempPathA reports.
-    PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, std::filesystem::path tempFolder);
+    // program's full path; tempFolder: the host folder GetTempPathW reports;
+    // userName: the user whose profile in C:\users holds the Start menu.
+    PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, std::filesystem::path tempFolder,
+                std::string userName);
 
     std::vector<std::string> Arguments() override { return arguments_; }
     std::string TempPath() override;
@@ -25,12 +27,15 @@ public:
     // The Windows folders this stand-in serves, relative to drive C.
     static constexpr const char* kWindowsFolder = "windows";
     static constexpr const char* kSystemFolder = "windows/system32";
-    static std::string ProgramsFolder();  // relative to drive C, for the current user
+    std::string ProgramsFolder() const;  // relative to drive C
+    // The name of the user running the program, as the host knows it.
+    static std::string LoginName();
 
 private:
     const DriveMap& drives_;
     std::vector<std::string> arguments_;
     std::filesystem::path tempFolder_;
+    std::string userName_;
 };
 
 class PosixLibraries : public Libraries {

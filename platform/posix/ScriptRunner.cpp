@@ -1,7 +1,6 @@
 #include "platform/posix/ScriptRunner.h"
 
 #include "platform/util/AsciiCase.h"
-#include "platform/winformats/Cp437.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -258,7 +257,7 @@ void RunScript(FileSystem& files, const std::string& scriptPath, const std::stri
     std::ostringstream text;
     text << in->rdbuf();
     in.reset();
-    Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(winformats::OemToAnsi(text.str())));
+    Interpreter(files, scriptPath, workingFolder, pause).Run(Lines(text.str()));
 }
 
 }  // namespace sys::posix

@@ -12,10 +12,12 @@ namespace sys::posix {
 // exist, if with a number comparison, del, rmdir, cd, "ping -n N" as a pause
 // of N - 1 seconds, "start ... cmd /c "commands"" (carried out at once), and
 // commands joined with "&". Any other line is passed over, as the real
-// interpreter passes over a failing command. Like the real one it reads the
-// script in its OEM code page (437) and expands percent signs: %% is one
-// percent sign, %name% a variable (empty when unset), %~f0 and %~dp0 the
-// script's path and folder; a lone percent sign is dropped.
+// interpreter passes over a failing command. It reads the script in UTF-8,
+// as the real one does where the console's code page is UTF-8 (65001), so a
+// script names any folder by its own name. Like the real one it expands
+// percent signs: %% is one percent sign, %name% a variable (empty when
+// unset), %~f0 and %~dp0 the script's path and folder; a lone percent sign is
+// dropped.
 
 // Carries out the script in this process, relative paths taken from
 // workingFolder (empty: from the process's current folder); pause waits the

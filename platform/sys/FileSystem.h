@@ -38,21 +38,22 @@ struct FoundFile {
 };
 
 // The file system as the program sees it: every path is a Windows path
-// (drive letter, backslashes, ANSI text). Results follow the Win32 calls the
-// program names: true for success, no exceptions. Callable from any thread.
+// (drive letter, backslashes) in UTF-8, carried whole whatever its letters.
+// Results follow the Win32 calls the program names: true for success, no
+// exceptions. Callable from any thread.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    virtual bool MakeDir(const std::string& path) = 0;            // CreateDirectoryA, last level only
-    virtual bool RemoveDir(const std::string& path) = 0;          // RemoveDirectoryA, empty folders only
+    virtual bool MakeDir(const std::string& path) = 0;            // CreateDirectoryW, last level only
+    virtual bool RemoveDir(const std::string& path) = 0;          // RemoveDirectoryW, empty folders only
     // A new folder that only administrators and the system can change (and
     // its contents, which inherit that); fails when the path exists.
     virtual bool MakePrivateDir(const std::string& path) = 0;
-    virtual uint32_t GetAttributes(const std::string& path) = 0;  // GetFileAttributesA
+    virtual uint32_t GetAttributes(const std::string& path) = 0;  // GetFileAttributesW
     virtual bool SetAttributes(const std::string& path, uint32_t attributes) = 0;
-    virtual bool Delete(const std::string& path) = 0;             // DeleteFileA: fails on read-only files
-    virtual bool Move(const std::string& from, const std::string& to) = 0;  // MoveFileA: no replace
+    virtual bool Delete(const std::string& path) = 0;             // DeleteFileW: fails on read-only files
+    virtual bool Move(const std::string& from, const std::string& to) = 0;  // MoveFileW: no replace
     virtual bool Copy(const std::string& from, const std::string& to) = 0;  // replaces, keeps the date
     // Whether a running program holds the file so that it cannot be deleted
     // now (a program started from it); false for a file that is not there.

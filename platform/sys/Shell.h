@@ -9,7 +9,7 @@ namespace sys {
 // The result of initialising COM on the calling thread.
 enum class ComInit { Ok, AlreadyInitialised, Failed };
 
-// A shell link object (IShellLinkA with its IPersistFile).
+// A shell link object (IShellLinkW with its IPersistFile).
 class ShellLink {
 public:
     virtual ~ShellLink() = default;
@@ -34,12 +34,7 @@ public:
     virtual void CoUninitialize() = 0;
     // Creates the shell's link object; null when it cannot be created.
     virtual std::unique_ptr<ShellLink> CreateShellLink() = 0;
-    // The system's ANSI code page text in UTF-16 (MultiByteToWideChar).
-    virtual std::u16string AnsiToWide(const std::string& text) = 0;
-    // UTF-16 text in the ANSI code page (WideCharToMultiByte); nothing when
-    // it needs more than maxBytes bytes with its terminator.
-    virtual std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) = 0;
-    // ShellExecuteA with the verb "open": a document, a script or an address.
+    // ShellExecuteW with the verb "open": a document, a script or an address.
     // workingFolder: the started program's current folder; empty for the
     // caller's own.
     virtual bool Open(const std::string& file, int showCommand, const std::string& workingFolder) = 0;

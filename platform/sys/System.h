@@ -19,14 +19,14 @@ public:
 };
 
 // What the program asks of the system about itself and its surroundings.
-// Paths are Windows paths.
+// Paths are Windows paths in UTF-8.
 class System {
 public:
     virtual ~System() = default;
 
     // The command-line arguments; argument 0 is the program's full path.
     virtual std::vector<std::string> Arguments() = 0;
-    virtual std::string TempPath() = 0;  // GetTempPathA: ends in a backslash
+    virtual std::string TempPath() = 0;  // GetTempPathW: ends in a backslash
     virtual std::optional<std::string> WindowsDirectory() = 0;
     virtual std::optional<std::string> SystemDirectory() = 0;
     // The shell's path of a special folder, without a trailing backslash;
@@ -34,7 +34,7 @@ public:
     virtual std::optional<std::string> SpecialFolder(int csidl) = 0;
     // Whether the program runs with administrator rights (an elevated token).
     virtual bool RunsElevated() = 0;
-    // Makes a folder the process's current folder (SetCurrentDirectoryA).
+    // Makes a folder the process's current folder (SetCurrentDirectoryW).
     virtual bool SetCurrentFolder(const std::string& path) = 0;
     // Takes the machine's one setup-program lock; nothing while another
     // process holds it. Where no lock can be made at all, the program runs
@@ -42,7 +42,7 @@ public:
     virtual std::unique_ptr<SetupLock> LockSetup() = 0;
 };
 
-// A library loaded into the process (LoadLibraryA); freed when destroyed.
+// A library loaded into the process (LoadLibraryW); freed when destroyed.
 class Library {
 public:
     virtual ~Library() = default;

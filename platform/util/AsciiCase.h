@@ -8,7 +8,7 @@ namespace util {
 
 // Windows compares the names it knows without regard to case (files, drives,
 // registry keys, script commands) by folding the ASCII letters only, whatever
-// the locale: 'E' and 'e' are the same letter, the ANSI bytes of 'É' and 'é'
+// the locale: 'E' and 'e' are the same letter, the UTF-8 bytes of 'É' and 'é'
 // are not.
 constexpr char AsciiLower(char c)
 {

@@ -1,6 +1,7 @@
 #include "platform/util/Wildcard.h"
 
 #include "platform/util/AsciiCase.h"
+#include "platform/util/Utf8.h"
 
 namespace util {
 
@@ -22,9 +23,13 @@ bool MatchFrom(const std::string& name, size_t n, const std::string& pattern, si
         }
         if (n == name.size())
             return false;
-        if (c != '?' && AsciiLower(c) != AsciiLower(name[n]))
-            return false;
-        ++n;
+        if (c == '?') {  // one character, however many bytes it takes
+            n += CharacterLength(name, n);
+        } else {
+            if (AsciiLower(c) != AsciiLower(name[n]))
+                return false;
+            ++n;
+        }
         ++p;
     }
     return n == name.size();

@@ -2,6 +2,7 @@
 
 #include "platform/util/AsciiCase.h"
 #include "platform/util/Trim.h"
+#include "platform/util/Utf8.h"
 
 #include <vector>
 
@@ -60,9 +61,19 @@ std::optional<size_t> EntryEquals(std::string_view content)
     return equals;
 }
 
+// At most kMaxValue UTF-16 units, never part of a character.
 std::string Capped(std::string_view s)
 {
-    return std::string(s.substr(0, kMaxValue));
+    size_t units = 0, end = 0;
+    while (end < s.size()) {
+        const size_t length = util::CharacterLength(s, end);
+        const size_t needed = length == 4 ? 2 : 1;
+        if (units + needed > kMaxValue)
+            break;
+        units += needed;
+        end += length;
+    }
+    return std::string(s.substr(0, end));
 }
 
 bool HasLineBreak(std::string_view s)

@@ -6,9 +6,9 @@
 
 namespace vcl {
 
-// The private-profile (INI) rules of GetPrivateProfileStringA and
-// WritePrivateProfileStringA as text functions; TIniFile reads the file, calls
-// them and writes the result back. Lines end in CR LF or LF; "[section]" lines
+// The private-profile (INI) rules of GetPrivateProfileStringW and
+// WritePrivateProfileStringW as functions of UTF-8 text; TIniFile reads the
+// file, calls them and writes the result back. Lines end in CR LF or LF; "[section]" lines
 // open sections, "key=value" lines hold entries, ';' lines are comments.
 // Section and key names match without regard to ASCII case, and blanks around
 // names and values don't count. The first matching section and, inside it,
@@ -16,7 +16,8 @@ namespace vcl {
 
 // The value of the key, or the default when the section or key is missing;
 // quotes around the whole value and the default's trailing blanks are dropped,
-// and at most 2047 characters are returned (a 2048-character buffer).
+// and at most 2047 UTF-16 units are returned (a 2048-unit buffer), never
+// part of a character.
 std::string IniReadString(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view defaultValue);
 

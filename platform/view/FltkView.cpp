@@ -19,7 +19,7 @@ public:
     FormWindow(TForm& form, const Fl_RGB_Image* icon)
         : Fl_Double_Window(form.Width(), form.Height()), form_(form)
     {
-        copy_label(Utf8(form.Caption()).c_str());
+        copy_label(form.Caption().c_str());
         size_range(form.Width(), form.Height(), form.Width(), form.Height());  // fixed size
         position((Fl::w() - form.Width()) / 2, (Fl::h() - form.Height()) / 2);
         color(ToFlColor(form.Color()));
@@ -153,7 +153,7 @@ void FltkView::Changed(TControl& control)
         if (form_->Closed())
             window_->hide();
         else
-            window_->copy_label(Utf8(form_->Caption()).c_str());
+            window_->copy_label(form_->Caption().c_str());
         return;
     }
     auto found = widgets_.find(&control);
@@ -174,7 +174,7 @@ void FltkView::Changed(TControl& control)
 
 void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std::string& text)
 {
-    fl_message_title(Utf8(title).c_str());
+    fl_message_title(title.c_str());
     fl_close = "OK";
     Fl_Widget* icon = fl_message_icon();
     icon->labeltype(kind == MessageKind::Plain ? FL_NO_LABEL : FL_NORMAL_LABEL);
@@ -182,9 +182,9 @@ void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std
     icon->labelcolor(kind == MessageKind::Error ? FL_RED : FL_BLUE);
     // The text is shown as it stands, never read as a format.
     if (kind == MessageKind::Error)
-        fl_alert("%s", Utf8(text).c_str());
+        fl_alert("%s", text.c_str());
     else
-        fl_message("%s", Utf8(text).c_str());
+        fl_message("%s", text.c_str());
 }
 
 std::optional<std::string> FltkView::BrowseForFolder(const std::string& start)

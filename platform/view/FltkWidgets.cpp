@@ -1,7 +1,5 @@
 #include "platform/view/FltkWidgets.h"
 
-#include "platform/winformats/Cp1252.h"
-
 #include <FL/Fl.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
@@ -10,11 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-std::string Utf8(const std::string& ansi)
-{
-    return sys::winformats::AnsiToUtf8(ansi);
-}
 
 Picture DecodePicture(const std::string& pngBytes)
 {
@@ -85,7 +78,7 @@ void LabelWidget::Sync()
     if (!label_.AutoSize)
         return;
     UseFont(label_.Font());
-    size(static_cast<int>(fl_width(Utf8(label_.Caption()).c_str())) + 1, label_.Height());
+    size(static_cast<int>(fl_width(label_.Caption().c_str())) + 1, label_.Height());
 }
 
 void LabelWidget::draw()
@@ -95,7 +88,7 @@ void LabelWidget::draw()
         fl_rectf(x(), y(), w(), h());
     }
     UseFont(label_.Font());
-    const std::string text = Utf8(label_.Caption());
+    const std::string text = label_.Caption();
     const int width = static_cast<int>(fl_width(text.c_str()));
     const int left = label_.Alignment == TAlignment::Center ? x() + (w() - width) / 2 : x();
     const int baseline = y() + fl_height() - fl_descent();
@@ -148,7 +141,7 @@ void FaceButton::draw()
     UseFont(button_.Font());
     fl_color(ToFlColor(button_.Font().Color));
     const int shift = value() != 0 ? 1 : 0;  // the caption sinks with the face
-    fl_draw(Utf8(button_.Caption()).c_str(), x() + shift, y() + shift, w(), h(), FL_ALIGN_CENTER, nullptr, 0);
+    fl_draw(button_.Caption().c_str(), x() + shift, y() + shift, w(), h(), FL_ALIGN_CENTER, nullptr, 0);
 }
 
 RadioGroupWidget::RadioGroupWidget(TRadioGroup& group, int x, int y)
@@ -157,7 +150,7 @@ RadioGroupWidget::RadioGroupWidget(TRadioGroup& group, int x, int y)
     for (int i = 0; i < static_cast<int>(group.Items.size()); ++i) {
         const TRect place = group.ItemBounds(i);
         auto* item = new Fl_Round_Button(x + place.Left, y + place.Top, place.Width, place.Height);
-        item->copy_label(Utf8(group.Items[static_cast<size_t>(i)]).c_str());
+        item->copy_label(group.Items[static_cast<size_t>(i)].c_str());
         item->type(FL_RADIO_BUTTON);
         item->labelfont(FlFont(group.Font()));
         item->labelsize(FlSize(group.Font()));
@@ -189,7 +182,7 @@ void RadioGroupWidget::draw()
     UseFont(group_.Font());
     const int middle = y() + fl_height() / 2;
     draw_box(FL_ENGRAVED_FRAME, x(), middle, w(), h() - (middle - y()), FL_BLACK);
-    const std::string caption = Utf8(group_.Caption());
+    const std::string caption = group_.Caption();
     const int width = static_cast<int>(fl_width(caption.c_str()));
     fl_color(ToFlColor(group_.Color()));
     fl_rectf(x() + 8, y(), width, fl_height());
@@ -222,7 +215,7 @@ void MemoWidget::Sync()
     if (memo_.Text() == shown_)
         return;
     shown_ = memo_.Text();
-    std::string text = Utf8(shown_);
+    std::string text = shown_;
     std::erase(text, '\r');  // lines end in CR LF, as on Windows
     buffer_.text(text.c_str());
 }
@@ -242,7 +235,7 @@ BrowseEditWidget::BrowseEditWidget(TLMDBrowseEdit& edit, int x, int y, Browse br
     input_.when(FL_WHEN_CHANGED);
     input_.callback([](Fl_Widget*, void* data) {
         auto* self = static_cast<BrowseEditWidget*>(data);
-        self->edit_.SetText(sys::winformats::Utf8ToAnsi(self->input_.value()));
+        self->edit_.SetText(self->input_.value());
     }, this);
     button_.labelsize(FlSize(edit.Font()));
     button_.clear_visible_focus();
@@ -256,8 +249,8 @@ BrowseEditWidget::BrowseEditWidget(TLMDBrowseEdit& edit, int x, int y, Browse br
 
 void BrowseEditWidget::Sync()
 {
-    if (edit_.Text() != sys::winformats::Utf8ToAnsi(input_.value()))
-        input_.value(Utf8(edit_.Text()).c_str());
+    if (edit_.Text() != input_.value())
+        input_.value(edit_.Text().c_str());
 }
 
 GaugeWidget::GaugeWidget(TCGauge& gauge, int x, int y)

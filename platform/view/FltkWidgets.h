@@ -17,10 +17,8 @@
 #include <vector>
 
 // The FLTK widgets of the window's controls. Each draws from its control's
-// model; Sync brings over what FLTK keeps itself (texts, selections).
-
-// The program's texts are ANSI; FLTK draws and edits UTF-8.
-std::string Utf8(const std::string& ansi);
+// model; Sync brings over what FLTK keeps itself (texts, selections). FLTK
+// draws and edits UTF-8, the program's own text.
 
 // A picture of the form's list, decoded from its PNG bytes; null when the
 // list has no such picture.

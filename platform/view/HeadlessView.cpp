@@ -18,7 +18,7 @@ void HeadlessView::ShowMessage(MessageKind kind, const std::string& title, const
 {
     messages.push_back({kind, title, text});
     if (output_ != nullptr)
-        *output_ << "[" << toTerminal_(title) << "] " << toTerminal_(text) << "  (OK)\n";
+        *output_ << "[" << title << "] " << text << "  (OK)\n";
 }
 
 namespace {
@@ -61,13 +61,13 @@ void HeadlessView::PrintMemo(const std::vector<std::string>& lines)
 
 void HeadlessView::PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons)
 {
-    *output_ << "\n== " << toTerminal_(form.Caption()) << " ==\n";
+    *output_ << "\n== " << form.Caption() << " ==\n";
     std::vector<std::string> memo, memoOnPage;
     auto printMemo = [&] {
         if (!memo.empty())
             PrintMemo(memoOnPage = std::exchange(memo, {}));
     };
-    for (const TerminalLine& line : LayOutPage(form, toTerminal_)) {
+    for (const TerminalLine& line : LayOutPage(form)) {
         if (line.fromMemo) {
             memo.push_back(line.text);
             continue;
@@ -79,7 +79,7 @@ void HeadlessView::PrintPage(TForm& form, const std::vector<TLMDMMButton*>& butt
     memoShown_ = memoOnPage;
     for (const TLMDMMButton* button : buttons)
         if (button != nullptr && button->Showing())
-            *output_ << "  <" << toTerminal_(button->Caption()) << ">";
+            *output_ << "  <" << button->Caption() << ">";
     *output_ << "\n";
 }
 
@@ -99,7 +99,7 @@ void HeadlessView::Run(TForm& form)
             letters += (letters.empty() ? "" : "/") + item.substr(0, 1);
             items += (items.empty() ? "" : "/") + item;
         }
-        prompt += ", " + util::AsciiLower(letters) + " = " + toTerminal_(items);
+        prompt += ", " + util::AsciiLower(letters) + " = " + items;
     }
     if (path != nullptr)
         prompt += ", d PATH = destination";
@@ -126,6 +126,6 @@ void HeadlessView::Run(TForm& form)
         else if (line.size() == 1 && choice != nullptr && ItemByLetter(*choice, line[0]) >= 0)
             choice->SetItemIndex(ItemByLetter(*choice, line[0]));
         else if (line.rfind("d ", 0) == 0 && path != nullptr)
-            path->SetText(fromTerminal_(line.substr(2)));
+            path->SetText(line.substr(2));
     }
 }

@@ -2,7 +2,6 @@
 
 #include "platform/vcl/View.h"
 
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,15 +22,9 @@ public:
         bool operator==(const Message&) const = default;
     };
 
-    // Turns text between the program's ANSI and the terminal's encoding.
-    using Recode = std::function<std::string(const std::string&)>;
-
     HeadlessView() = default;
-    HeadlessView(std::istream& commands, std::ostream& output, Recode toTerminal, Recode fromTerminal)
-        : commands_(&commands), output_(&output), toTerminal_(std::move(toTerminal)),
-          fromTerminal_(std::move(fromTerminal))
-    {
-    }
+    // Texts go out and come in as the program holds them, in UTF-8.
+    HeadlessView(std::istream& commands, std::ostream& output) : commands_(&commands), output_(&output) {}
 
     void Changed(TControl& control) override;
     void ShowMessage(MessageKind kind, const std::string& title, const std::string& text) override;
@@ -48,8 +41,6 @@ private:
 
     std::istream* commands_ = nullptr;
     std::ostream* output_ = nullptr;
-    Recode toTerminal_;
-    Recode fromTerminal_;
     std::vector<std::string> memoShown_;  // the long text on the screen since it was printed
     std::optional<std::string> command_;  // given while a long text was printed
 };

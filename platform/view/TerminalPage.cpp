@@ -1,5 +1,6 @@
 #include "platform/view/TerminalPage.h"
 
+#include "platform/util/Utf8.h"
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void Wrap(const std::string& paragraph, std::vector<std::string>& lines)
     std::istringstream words(paragraph);
     std::string word, line;
     while (words >> word) {
-        if (!line.empty() && line.size() + 1 + word.size() > kWrapColumns) {
+        if (!line.empty() && util::CodePoints(line) + 1 + util::CodePoints(word) > kWrapColumns) {
             lines.push_back(line);
             line.clear();
         }
@@ -34,8 +35,6 @@ void Wrap(const std::string& paragraph, std::vector<std::string>& lines)
 
 class Collector : private ControlVisitor {
 public:
-    explicit Collector(const std::function<std::string(const std::string&)>& toTerminal) : toTerminal_(toTerminal) {}
-
     void Add(TControl& control, int parentX, int parentY)
     {
         if (!control.Visible())
@@ -76,9 +75,10 @@ public:
                 std::string row;
                 for (size_t b = i; b < end; ++b) {
                     size_t column = static_cast<size_t>((blocks_[b].left - margin) / kPixelsPerColumn);
+                    const size_t used = util::CodePoints(row);
                     if (!row.empty())
-                        column = std::max(column, row.size() + 2);
-                    row.resize(column, ' ');
+                        column = std::max(column, used + 2);
+                    row.append(column > used ? column - used : 0, ' ');
                     row += blocks_[b].lines.front();
                 }
                 out.push_back({row});
@@ -91,9 +91,10 @@ public:
 private:
     void Visit(TLabel& label) override
     {
-        block_.lines.push_back(toTerminal_(label.Caption()));
+        block_.lines.push_back(label.Caption());
         if (!label.AutoSize && label.Alignment == TAlignment::Center)  // centred in its box
-            block_.left += (label.Width() - static_cast<int>(block_.lines.back().size()) * kPixelsPerColumn) / 2;
+            block_.left +=
+                (label.Width() - static_cast<int>(util::CodePoints(block_.lines.back())) * kPixelsPerColumn) / 2;
     }
     void Visit(TLMDBackPanel&) override {}  // shows only what is on it
     void Visit(TLMDMMButton&) override {}   // the buttons go with the commands, below the page
@@ -101,37 +102,33 @@ private:
     {
         for (size_t i = 0; i < group.Items.size(); ++i)
             block_.lines.push_back(std::string("(") + (static_cast<int>(i) == group.ItemIndex() ? '*' : ' ') + ") " +
-                                   toTerminal_(group.Items[i]));
+                                   group.Items[i]);
     }
     void Visit(TMemo& memo) override
     {
-        std::istringstream paragraphs(toTerminal_(memo.Text()));
+        std::istringstream paragraphs(memo.Text());
         std::string paragraph;
         while (std::getline(paragraphs, paragraph))
             Wrap(paragraph.substr(0, paragraph.find_last_not_of('\r') + 1), block_.lines);
         block_.memo = true;
     }
-    void Visit(TLMDBrowseEdit& edit) override
-    {
-        block_.lines.push_back(edit.Name() + ": [" + toTerminal_(edit.Text()) + "]");
-    }
+    void Visit(TLMDBrowseEdit& edit) override { block_.lines.push_back(edit.Name() + ": [" + edit.Text() + "]"); }
     void Visit(TCGauge& gauge) override { block_.lines.push_back(std::to_string(gauge.PercentDone()) + "%"); }
     void Visit(TLMDLImage& image) override
     {
         if (!image.Hint.empty())
-            block_.lines.push_back("[" + toTerminal_(image.Hint) + "]");
+            block_.lines.push_back("[" + image.Hint + "]");
     }
 
-    const std::function<std::string(const std::string&)>& toTerminal_;
     Block block_;  // the control being visited
     std::vector<Block> blocks_;
 };
 
 }  // namespace
 
-std::vector<TerminalLine> LayOutPage(TControl& page, const std::function<std::string(const std::string&)>& toTerminal)
+std::vector<TerminalLine> LayOutPage(TControl& page)
 {
-    Collector collector(toTerminal);
+    Collector collector;
     for (TControl* control : page.Controls())
         collector.Add(*control, 0, 0);
     return collector.Lines();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,4 +14,4 @@ struct TerminalLine {
     bool fromMemo = false;  // a line of a long text, which is shown a screen at a time
 };
 
-std::vector<TerminalLine> LayOutPage(TControl& page, const std::function<std::string(const std::string&)>& toTerminal);
+std::vector<TerminalLine> LayOutPage(TControl& page);

@@ -1,5 +1,7 @@
 #include "platform/win32/WinDiagnostics.h"
 
+#include "platform/util/WideText.h"
+
 #include <windows.h>
 #include <dxdiag.h>
 #include <oleauto.h>
@@ -59,9 +61,9 @@ private:
 // version.dll is no known system library, so importing it would let the
 // loader take a copy from the program's folder before the program runs.
 struct VersionFunctions {
-    using SizeFunction = DWORD(WINAPI*)(LPCSTR, LPDWORD);
-    using InfoFunction = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
-    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+    using SizeFunction = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+    using InfoFunction = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+    using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
     SizeFunction size = nullptr;
     InfoFunction info = nullptr;
     QueryFunction query = nullptr;
@@ -71,19 +73,19 @@ const VersionFunctions& Version()
 {
     static const VersionFunctions functions = [] {
         VersionFunctions found;
-        char folder[MAX_PATH];
-        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        wchar_t folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
         if (length == 0 || length >= MAX_PATH)
             return found;
-        const HMODULE library = LoadLibraryA((std::string(folder, length) + "\\version.dll").c_str());
+        const HMODULE library = LoadLibraryW((std::wstring(folder, length) + L"\\version.dll").c_str());
         if (library == nullptr)
             return found;
         const auto entry = [library](const char* name) {
             return reinterpret_cast<void*>(GetProcAddress(library, name));
         };
-        found.size = reinterpret_cast<VersionFunctions::SizeFunction>(entry("GetFileVersionInfoSizeA"));
-        found.info = reinterpret_cast<VersionFunctions::InfoFunction>(entry("GetFileVersionInfoA"));
-        found.query = reinterpret_cast<VersionFunctions::QueryFunction>(entry("VerQueryValueA"));
+        found.size = reinterpret_cast<VersionFunctions::SizeFunction>(entry("GetFileVersionInfoSizeW"));
+        found.info = reinterpret_cast<VersionFunctions::InfoFunction>(entry("GetFileVersionInfoW"));
+        found.query = reinterpret_cast<VersionFunctions::QueryFunction>(entry("VerQueryValueW"));
         return found;
     }();
     return functions;
@@ -119,10 +121,11 @@ std::unique_ptr<DxSystemInfo> WinDiagnostics::OpenDxSystemInfo()
 Diagnostics::VersionRead WinDiagnostics::FileVersion(const std::string& path, uint64_t& version)
 {
     const VersionFunctions& functions = Version();
-    if (functions.size == nullptr || functions.info == nullptr || functions.query == nullptr)
+    const auto wide = util::ToWide(path);
+    if (functions.size == nullptr || functions.info == nullptr || functions.query == nullptr || !wide)
         return VersionRead::NoVersion;
     DWORD handle = 0;
-    const DWORD size = functions.size(path.c_str(), &handle);
+    const DWORD size = functions.size(wide->c_str(), &handle);
     if (size == 0)
         return VersionRead::NoVersion;
     std::vector<char> block;
@@ -133,8 +136,8 @@ Diagnostics::VersionRead WinDiagnostics::FileVersion(const std::string& path, ui
     }
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!functions.info(path.c_str(), 0, size, block.data()) ||
-        !functions.query(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+    if (!functions.info(wide->c_str(), 0, size, block.data()) ||
+        !functions.query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
         length < sizeof(VS_FIXEDFILEINFO))
         return VersionRead::NoVersion;
     version = (static_cast<uint64_t>(fixed->dwFileVersionMS) << 32) | fixed->dwFileVersionLS;

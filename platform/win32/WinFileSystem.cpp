@@ -1,29 +1,39 @@
 #include "platform/win32/WinFileSystem.h"
 
 #include "platform/util/BufferedFileStream.h"
+#include "platform/util/WideText.h"
 
 #include <windows.h>
 #include <sddl.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace sys::win32 {
 
+using util::FromWide;
+using util::ToWide;
+
 bool WinFileSystem::MakeDir(const std::string& path)
 {
-    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && CreateDirectoryW(wide->c_str(), nullptr) != FALSE;
 }
 
 bool WinFileSystem::MakePrivateDir(const std::string& path)
 {
+    const auto wide = ToWide(path);
+    if (!wide)
+        return false;
     // Owned by the Administrators group, full control for the system and
     // administrators only, nothing inherited from the parent folder.
-    for (const char* descriptor : {"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"}) {
+    for (const wchar_t* descriptor :
+         {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"}) {
         SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(descriptor, SDDL_REVISION_1,
                                                                   &security.lpSecurityDescriptor, nullptr))
             continue;
-        const BOOL made = CreateDirectoryA(path.c_str(), &security);
+        const BOOL made = CreateDirectoryW(wide->c_str(), &security);
         const DWORD error = GetLastError();
         LocalFree(security.lpSecurityDescriptor);
         if (made)
@@ -36,42 +46,48 @@ bool WinFileSystem::MakePrivateDir(const std::string& path)
 
 bool WinFileSystem::RemoveDir(const std::string& path)
 {
-    return RemoveDirectoryA(path.c_str()) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && RemoveDirectoryW(wide->c_str()) != FALSE;
 }
 
 uint32_t WinFileSystem::GetAttributes(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str());
+    const auto wide = ToWide(path);
+    return wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
 bool WinFileSystem::SetAttributes(const std::string& path, uint32_t attributes)
 {
-    return SetFileAttributesA(path.c_str(), attributes) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && SetFileAttributesW(wide->c_str(), attributes) != FALSE;
 }
 
 bool WinFileSystem::Delete(const std::string& path)
 {
-    return DeleteFileA(path.c_str()) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && DeleteFileW(wide->c_str()) != FALSE;
 }
 
 bool WinFileSystem::Move(const std::string& from, const std::string& to)
 {
-    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+    const auto source = ToWide(from), target = ToWide(to);
+    return source && target && MoveFileW(source->c_str(), target->c_str()) != FALSE;
 }
 
 bool WinFileSystem::Copy(const std::string& from, const std::string& to)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    const auto source = ToWide(from), target = ToWide(to);
+    return source && target && CopyFileW(source->c_str(), target->c_str(), FALSE) != FALSE;
 }
 
 namespace {
 
 // Whether the system refuses to open the file for the access, sharing
 // everything, because of how others use it. Opening changes nothing.
-bool SharingRefuses(const std::string& path, DWORD access)
+bool SharingRefuses(const std::wstring& path, DWORD access)
 {
     constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileA(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_SHARING_VIOLATION;
     CloseHandle(file);
@@ -85,33 +101,39 @@ bool WinFileSystem::InUse(const std::string& path)
     // Deleting fails while another program has the file open without sharing
     // deletion, and while a program runs from it: the system keeps a running
     // program's image from being written or deleted, with no handle open.
-    return SharingRefuses(path, DELETE) || SharingRefuses(path, FILE_WRITE_DATA);
+    const auto wide = ToWide(path);
+    return wide && (SharingRefuses(*wide, DELETE) || SharingRefuses(*wide, FILE_WRITE_DATA));
 }
 
 std::vector<FoundFile> WinFileSystem::List(const std::string& pattern)
 {
     std::vector<FoundFile> found;
-    WIN32_FIND_DATAA data{};
-    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    const auto wide = ToWide(pattern);
+    if (!wide)
+        return found;
+    WIN32_FIND_DATAW data{};
+    HANDLE search = FindFirstFileW(wide->c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return found;
     do {
-        const std::string name = data.cFileName;
+        const std::string name = FromWide(data.cFileName);
         if (name == "." || name == "..")
             continue;
         found.push_back({name, data.dwFileAttributes,
                          (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow});
-    } while (FindNextFileA(search, &data));
+    } while (FindNextFileW(search, &data));
     FindClose(search);
     return found;
 }
 
 std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const auto wide = ToWide(path);
+    const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return nullptr;
-    auto stream = std::make_unique<util::BufferedFileStream<std::ifstream>>(path, std::ios::binary);
+    auto stream =
+        std::make_unique<util::BufferedFileStream<std::ifstream>>(std::filesystem::path(*wide), std::ios::binary);
     if (!*stream)
         return nullptr;
     return stream;
@@ -119,13 +141,17 @@ std::unique_ptr<std::istream> WinFileSystem::OpenRead(const std::string& path)
 
 std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
 {
+    const auto wide = ToWide(path);
+    if (!wide)
+        return nullptr;
     // Windows refuses to write a read-only file; Wine run by root would not.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(path, std::ios::binary | std::ios::trunc);
+    auto stream = std::make_unique<util::BufferedFileStream<std::ofstream>>(std::filesystem::path(*wide),
+                                                                            std::ios::binary | std::ios::trunc);
     if (!*stream)
         return nullptr;
     return stream;
@@ -133,15 +159,18 @@ std::unique_ptr<std::ostream> WinFileSystem::OpenWrite(const std::string& path)
 
 bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string& bytes)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const auto wide = ToWide(path);
+    if (!wide)
+        return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    const std::string temporary = path + ".new";
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    const std::wstring temporary = *wide + L".new";
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -149,9 +178,9 @@ bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string
                           written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
     if (!complete ||
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExW(temporary.c_str(), wide->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
-        DeleteFileA(temporary.c_str());
+        DeleteFileW(temporary.c_str());
         SetLastError(error);
         return false;
     }
@@ -160,7 +189,10 @@ bool WinFileSystem::ReplaceAtomically(const std::string& path, const std::string
 
 bool WinFileSystem::AppendDurably(const std::string& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    const auto wide = ToWide(path);
+    if (!wide)
+        return false;
+    HANDLE file = CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -175,7 +207,8 @@ bool WinFileSystem::AppendDurably(const std::string& path, const std::string& by
 
 bool WinFileSystem::DeleteAtRestart(const std::string& path)
 {
-    return MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && MoveFileExW(wide->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
 FileError WinFileSystem::LastError()

@@ -4,7 +4,9 @@
 
 namespace sys::win32 {
 
-// The file system through the ANSI Win32 calls the program names.
+// The file system through the Unicode (W) Win32 calls: paths are the
+// program's UTF-8, in UTF-16 for the system; a path that is no UTF-8 names
+// nothing and every call on it fails.
 class WinFileSystem : public FileSystem {
 public:
     bool MakeDir(const std::string& path) override;

@@ -13,7 +13,9 @@
 
 namespace sys::win32 {
 
-// Every service over the real Win32 API.
+// Every service over the real Win32 API. The program's texts are UTF-8; the
+// ports call the Unicode (W) functions with them in UTF-16 (util/WideText.h)
+// and never the ANSI ones, so no name depends on the system's code page.
 class WinPlatform {
 public:
     explicit WinPlatform(std::vector<std::string> arguments) : system_(std::move(arguments)) {}

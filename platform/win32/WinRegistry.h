@@ -4,8 +4,9 @@
 
 namespace sys::win32 {
 
-// The system registry. Every operation opens the key it needs and closes it
-// again, so no handle outlives the call.
+// The system registry through its Unicode (W) functions: names and texts are
+// the program's UTF-8, stored as UTF-16. Every operation opens the key it
+// needs and closes it again, so no handle outlives the call.
 class WinRegistry : public Registry {
 public:
     bool OpenKey(RootKey root, const std::string& path, bool create, RegAccess access) override;

@@ -1,5 +1,7 @@
 #include "platform/win32/WinShell.h"
 
+#include "platform/util/WideText.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -7,22 +9,34 @@
 
 namespace sys::win32 {
 
+using util::ToWide;
+using util::ToWideShown;
+
 namespace {
 
 const CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const IID kShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID kPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 class WinShellLink : public ShellLink {
 public:
-    explicit WinShellLink(IShellLinkA* link) : link_(link) {}
+    explicit WinShellLink(IShellLinkW* link) : link_(link) {}
     ~WinShellLink() override { link_->Release(); }
 
-    void SetPath(const std::string& path) override { link_->SetPath(path.c_str()); }
-    void SetDescription(const std::string& description) override { link_->SetDescription(description.c_str()); }
-    void SetArguments(const std::string& arguments) override { link_->SetArguments(arguments.c_str()); }
-    void SetIconLocation(const std::string& path, int index) override { link_->SetIconLocation(path.c_str(), index); }
-    void SetWorkingDirectory(const std::string& folder) override { link_->SetWorkingDirectory(folder.c_str()); }
+    void SetPath(const std::string& path) override { link_->SetPath(ToWideShown(path).c_str()); }
+    void SetDescription(const std::string& description) override
+    {
+        link_->SetDescription(ToWideShown(description).c_str());
+    }
+    void SetArguments(const std::string& arguments) override { link_->SetArguments(ToWideShown(arguments).c_str()); }
+    void SetIconLocation(const std::string& path, int index) override
+    {
+        link_->SetIconLocation(ToWideShown(path).c_str(), index);
+    }
+    void SetWorkingDirectory(const std::string& folder) override
+    {
+        link_->SetWorkingDirectory(ToWideShown(folder).c_str());
+    }
     bool Save(const std::u16string& linkFile) override
     {
         IPersistFile* file = nullptr;
@@ -36,7 +50,7 @@ public:
     }
 
 private:
-    IShellLinkA* link_;
+    IShellLinkW* link_;
 };
 
 }  // namespace
@@ -56,57 +70,37 @@ void WinShell::CoUninitialize()
 
 std::unique_ptr<ShellLink> WinShell::CreateShellLink()
 {
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkA,
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW,
                                 reinterpret_cast<void**>(&link))))
         return nullptr;
     return std::make_unique<WinShellLink>(link);
 }
 
-std::u16string WinShell::AnsiToWide(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(size > 0 ? static_cast<size_t>(size) : 0, L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return std::u16string(wide.begin(), wide.end());
-}
-
-std::optional<std::string> WinShell::WideToAnsi(const std::u16string& text, size_t maxBytes)
-{
-    const std::wstring wide(text.begin(), text.end());
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0 || static_cast<size_t>(size) > maxBytes)
-        return std::nullopt;
-    std::string ansi(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), size, nullptr, nullptr);
-    ansi.resize(ansi.size() - 1);
-    return ansi;
-}
-
 bool WinShell::Open(const std::string& file, int showCommand, const std::string& workingFolder)
 {
-    const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", file.c_str(), nullptr, folder, showCommand));
+    const auto wideFile = ToWide(file), wideFolder = ToWide(workingFolder);
+    if (!wideFile || !wideFolder)
+        return false;
+    const wchar_t* folder = workingFolder.empty() ? nullptr : wideFolder->c_str();
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wideFile->c_str(), nullptr, folder, showCommand));
     return result > 32;
 }
 
 namespace {
 
-// ANSI text in the OEM code page; nothing when a character has no OEM byte
+// UTF-16 text in the OEM code page; nothing when a character has no OEM byte
 // (no best-fit look-alike either, which could name another file).
-std::optional<std::string> AnsiToOem(const std::string& ansi)
+std::optional<std::string> WideToOem(const std::wstring& wide)
 {
-    const int size = static_cast<int>(ansi.size());
-    const int wideSize = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
-    if (size > 0 && wideSize <= 0)
-        return std::nullopt;
-    std::wstring wide(static_cast<size_t>(wideSize), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, wide.data(), wideSize);
+    if (wide.empty())
+        return std::string();
+    const int wideSize = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;
-    const int oemSize = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, nullptr, 0,
-                                            nullptr, &usedDefault);
-    if (usedDefault || (wideSize > 0 && oemSize <= 0))
+    const int oemSize =
+        WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, nullptr, 0, nullptr, &usedDefault);
+    if (usedDefault || oemSize <= 0)
         return std::nullopt;
     std::string oem(static_cast<size_t>(oemSize), '\0');
     WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, oem.data(), oemSize, nullptr,
@@ -118,13 +112,22 @@ std::optional<std::string> AnsiToOem(const std::string& ansi)
 
 std::optional<std::string> WinShell::PathForScript(const std::string& path)
 {
-    if (auto oem = AnsiToOem(path))
-        return oem;
-    char shortPath[MAX_PATH];
-    const DWORD size = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
-    if (size == 0 || size >= MAX_PATH)
+    const auto wide = ToWide(path);
+    if (!wide)
         return std::nullopt;
-    return AnsiToOem(std::string(shortPath, size));
+    if (auto oem = WideToOem(*wide))
+        return oem;
+    // The short name (8.3) of each long name, which the system makes of
+    // letters the OEM code page has, where the volume keeps short names.
+    const DWORD size = GetShortPathNameW(wide->c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring shortPath(size, L'\0');
+    const DWORD length = GetShortPathNameW(wide->c_str(), shortPath.data(), size);
+    if (length == 0 || length >= size)
+        return std::nullopt;
+    shortPath.resize(length);
+    return WideToOem(shortPath);
 }
 
 }  // namespace sys::win32

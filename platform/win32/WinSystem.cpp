@@ -1,40 +1,70 @@
 #include "platform/win32/WinSystem.h"
 
+#include "platform/util/WideText.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
 namespace sys::win32 {
 
-std::string WinSystem::TempPath()
-{
-    char buffer[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, buffer);
-    return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
-}
+using util::FromWide;
+using util::ToWide;
 
 namespace {
 
-// A system folder from a function that fills a buffer and returns its length.
-std::optional<std::string> FolderFrom(UINT(WINAPI* get)(LPSTR, UINT))
+// The text of a function that fills a buffer of the size given and returns
+// its length, or the size it needs when the buffer is too small; the buffer
+// grows until the text fits. Nothing when the function fails.
+template <class Fill>
+std::optional<std::string> GrowingText(Fill fill)
 {
-    char buffer[MAX_PATH];
-    const UINT length = get(buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::nullopt;
-    return std::string(buffer, length);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const auto length = static_cast<size_t>(fill(buffer.data(), static_cast<DWORD>(buffer.size())));
+        if (length == 0)
+            return std::nullopt;
+        if (length < buffer.size())
+            return FromWide(std::wstring_view(buffer.data(), length));
+        buffer.resize(length + 1);
+    }
 }
 
 }  // namespace
 
+std::string WinSystem::TempPath()
+{
+    return GrowingText([](wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); }).value_or("");
+}
+
 std::optional<std::string> WinSystem::WindowsDirectory()
 {
-    return FolderFrom(GetWindowsDirectoryA);
+    return GrowingText([](wchar_t* buffer, DWORD size) { return GetWindowsDirectoryW(buffer, size); });
 }
 
 std::optional<std::string> WinSystem::SystemDirectory()
 {
-    return FolderFrom(GetSystemDirectoryA);
+    return GrowingText([](wchar_t* buffer, DWORD size) { return GetSystemDirectoryW(buffer, size); });
 }
+
+namespace {
+
+// The path of an item list: by SHGetPathFromIDListEx where the shell has it
+// (into a buffer as long as a path can be), else into MAX_PATH characters.
+std::optional<std::string> PathOfItems(LPCITEMIDLIST items)
+{
+    using PathFromItemsEx = BOOL(WINAPI*)(LPCITEMIDLIST, PWSTR, DWORD, int);
+    static const auto pathFromItemsEx = reinterpret_cast<PathFromItemsEx>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetPathFromIDListEx")));
+    std::wstring buffer(pathFromItemsEx != nullptr ? 32768 : MAX_PATH, L'\0');
+    const BOOL found = pathFromItemsEx != nullptr
+                           ? pathFromItemsEx(items, buffer.data(), static_cast<DWORD>(buffer.size()), 0)
+                           : SHGetPathFromIDListW(items, buffer.data());
+    if (!found)
+        return std::nullopt;
+    return FromWide(buffer.c_str());
+}
+
+}  // namespace
 
 std::optional<std::string> WinSystem::SpecialFolder(int csidl)
 {
@@ -45,9 +75,7 @@ std::optional<std::string> WinSystem::SpecialFolder(int csidl)
     std::optional<std::string> result;
     LPITEMIDLIST items = nullptr;
     if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, &items))) {
-        char buffer[MAX_PATH];
-        if (SHGetPathFromIDListA(items, buffer))
-            result = buffer;
+        result = PathOfItems(items);
         allocator->Free(items);
     }
     allocator->Release();
@@ -69,7 +97,8 @@ bool WinSystem::RunsElevated()
 
 bool WinSystem::SetCurrentFolder(const std::string& path)
 {
-    return SetCurrentDirectoryA(path.c_str()) != FALSE;
+    const auto wide = ToWide(path);
+    return wide && SetCurrentDirectoryW(wide->c_str()) != FALSE;
 }
 
 namespace {
@@ -95,7 +124,7 @@ std::unique_ptr<SetupLock> WinSystem::LockSetup()
     // process's handles when it ends. "Global\": one for every session of
     // the machine. A mutex made by an administrator's setup cannot even be
     // opened by a program without those rights: held all the same.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Global\\OrlistoSetup");
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Global\\OrlistoSetup");
     const DWORD error = GetLastError();
     if (mutex != nullptr && error == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
@@ -130,9 +159,10 @@ bool IsFullPath(const std::string& path)
 std::unique_ptr<Library> WinLibraries::Load(const std::string& path)
 {
     // A bare name would be searched for; the program only loads by full path.
-    if (!IsFullPath(path))
+    const auto wide = ToWide(path);
+    if (!wide || !IsFullPath(path))
         return nullptr;
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(wide->c_str());
     if (module == nullptr)
         return nullptr;
     return std::make_unique<WinLibrary>(module);
@@ -140,19 +170,18 @@ std::unique_ptr<Library> WinLibraries::Load(const std::string& path)
 
 std::vector<std::string> ProcessArguments()
 {
+    // GetModuleFileNameW gives the size it was given, not the size it needs,
+    // when the path does not fit: the buffer grows until it does.
     std::vector<std::string> arguments;
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    arguments.emplace_back(length > 0 && length < MAX_PATH ? std::string(path, length) : std::string());
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size())
+        path.resize(path.size() * 2);
+    arguments.push_back(FromWide(std::wstring_view(path.data(), length)));
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-        argument.resize(argument.size() - 1);
-        arguments.push_back(argument);
-    }
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(FromWide(wide[i]));
     LocalFree(wide);
     return arguments;
 }

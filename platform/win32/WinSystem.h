@@ -4,6 +4,8 @@
 
 namespace sys::win32 {
 
+// The system's folders and the command line through the W functions, each
+// read whole however long it is (buffers grow to fit).
 class WinSystem : public System {
 public:
     // arguments: the process's arguments, argument 0 the program's full path.

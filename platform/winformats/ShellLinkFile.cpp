@@ -1,5 +1,6 @@
 #include "platform/winformats/ShellLinkFile.h"
 
+#include "platform/util/Utf8.h"
 #include "platform/winformats/Cp1252.h"
 
 #include <algorithm>
@@ -37,20 +38,11 @@ void PutLe(std::string& out, uint32_t value, int bytes)
 
 void PutString(std::string& out, const std::string& text)
 {
-    if (text.size() > 0xFFFF)
-        throw std::length_error("shell link text longer than 65535 characters");
-    PutLe(out, static_cast<uint32_t>(text.size()), 2);
-    for (char c : text)
-        PutLe(out, AnsiToUnit(static_cast<unsigned char>(c)), 2);
-}
-
-std::string FromUtf16(std::string_view bytes)
-{
-    std::string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += UnitToAnsi(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return text;
+    const std::string wide = util::Utf8ToUtf16Le(text);
+    if (wide.size() / 2 > 0xFFFF)
+        throw std::length_error("shell link text longer than 65535 UTF-16 units");
+    PutLe(out, static_cast<uint32_t>(wide.size() / 2), 2);
+    out += wide;
 }
 
 // Reads little-endian fields and byte runs; once anything runs past the end,
@@ -86,7 +78,7 @@ std::optional<std::string> TerminatedAt(std::string_view block, uint32_t offset,
         const std::string_view c = block.substr(end, unit);
         if (c.find_first_not_of('\0') == std::string_view::npos) {
             const std::string_view s = block.substr(offset, end - offset);
-            return unit == 1 ? std::string(s) : FromUtf16(s);
+            return unit == 1 ? Cp1252ToUtf8(s) : util::Utf16LeToUtf8(s);
         }
     }
     return std::nullopt;
@@ -143,24 +135,38 @@ std::string WriteShellLink(const ShellLinkData& link)
 
     if (!path.empty()) {
         // VolumeID of a fixed drive with an empty label, then the path and an
-        // empty common suffix.
+        // empty common suffix; in Unicode too when Windows-1252 lacks a letter.
+        const std::optional<std::string> ansi = Utf8ToCp1252(path);
+        const std::string ansiPath = ansi ? *ansi : Utf8ToCp1252Replacing(path);
+        const std::string widePath = ansi ? std::string() : util::Utf8ToUtf16Le(path);
+        const uint32_t headerSize = ansi ? kLinkInfoHeaderSize : kLinkInfoUnicodeHeaderSize;
         constexpr uint32_t kVolumeIdSize = 0x11;
-        const uint32_t baseOffset = kLinkInfoHeaderSize + kVolumeIdSize;
-        const auto suffixOffset = static_cast<uint32_t>(baseOffset + path.size() + 1);
-        PutLe(out, suffixOffset + 1, 4);
-        PutLe(out, kLinkInfoHeaderSize, 4);
+        const uint32_t baseOffset = headerSize + kVolumeIdSize;
+        const auto suffixOffset = static_cast<uint32_t>(baseOffset + ansiPath.size() + 1);
+        const uint32_t wideBaseOffset = suffixOffset + 1;
+        const auto wideSuffixOffset = static_cast<uint32_t>(wideBaseOffset + widePath.size() + 2);
+        PutLe(out, ansi ? suffixOffset + 1 : wideSuffixOffset + 2, 4);
+        PutLe(out, headerSize, 4);
         PutLe(out, kVolumeIdAndLocalBasePath, 4);
-        PutLe(out, kLinkInfoHeaderSize, 4);
+        PutLe(out, headerSize, 4);
         PutLe(out, baseOffset, 4);
         PutLe(out, 0, 4);  // no network link
         PutLe(out, suffixOffset, 4);
+        if (!ansi) {
+            PutLe(out, wideBaseOffset, 4);
+            PutLe(out, wideSuffixOffset, 4);
+        }
         PutLe(out, kVolumeIdSize, 4);
         PutLe(out, kDriveFixed, 4);
         PutLe(out, 0, 4);     // serial number
         PutLe(out, 0x10, 4);  // label offset
         out += '\0';          // empty label
-        out += path;
+        out += ansiPath;
         out.append(2, '\0');  // path terminator, empty suffix
+        if (!ansi) {
+            out += widePath;
+            out.append(4, '\0');  // path terminator, empty suffix
+        }
     }
     for (const std::string* text :
          {&link.description, &link.workingDirectory, &link.arguments, &link.iconLocation})
@@ -204,7 +210,7 @@ std::optional<ShellLinkData> ReadShellLink(std::string_view bytes)
         if ((flags & flag) == 0)
             continue;
         const size_t count = c.Le(2);
-        *text = (flags & kIsUnicode) ? FromUtf16(c.Take(2 * count)) : std::string(c.Take(count));
+        *text = (flags & kIsUnicode) ? util::Utf16LeToUtf8(c.Take(2 * count)) : Cp1252ToUtf8(c.Take(count));
         // Some writers count the terminator too; the text ends before it.
         text->resize(std::min(text->size(), text->find('\0')));
     }

@@ -19,7 +19,7 @@ TEST(DriveMap, MapsWindowsPathsOntoTheRoot)
         {"\\Orlisto\\", "/r/drive_c/Orlisto"},
         {"Z:\\tmp\\x", "/tmp/x"},
         {"Z:\\..\\etc", "/etc"},
-        {"C:\\Orl\xE9 \x80", "/r/drive_c/Orl\u00E9 \u20AC"},  // ANSI names are UTF-8 on the host
+        {"C:\\Orl\u00E9 \u20AC \u0141\u00F3d\u017A", "/r/drive_c/Orl\u00E9 \u20AC \u0141\u00F3d\u017A"},  // whole
     };
     for (const auto& [windows, host] : cases)
         EXPECT_EQ(drives.ToHost(windows), fs::path(host)) << windows;
@@ -34,9 +34,9 @@ TEST(DriveMap, NamesHostPathsAsWindowsDoes)
     EXPECT_EQ(drives.ToWindows("/r/drive_c"), "C:\\");
     EXPECT_EQ(drives.ToWindows("/home/u/dist"), "Z:\\home\\u\\dist");
     EXPECT_EQ(drives.ToWindows("/r/drive_cx/a"), "Z:\\r\\drive_cx\\a");
-    EXPECT_EQ(drives.ToWindows("/r/drive_c/Orl\u00E9 \u20AC"), "C:\\Orl\xE9 \x80");
-    // No ANSI byte for a Greek letter, no UTF-8 character in a lone byte.
-    EXPECT_EQ(drives.ToWindows("/r/drive_c/\u03B1\xE9"), "C:\\??");
+    EXPECT_EQ(drives.ToWindows("/r/drive_c/Orl\u00E9 \u20AC \u03B1\u30A2"), "C:\\Orl\u00E9 \u20AC \u03B1\u30A2");
+    // A host name that is no UTF-8 passes whole too, byte for byte.
+    EXPECT_EQ(drives.ToWindows("/r/drive_c/\u03B1\xE9"), "C:\\\u03B1\xE9");
 }
 
 }  // namespace

@@ -57,8 +57,7 @@ auto RunInTerminal(const std::string& commands, const Read& read)
 {
     std::istringstream in(commands);
     std::ostringstream out;
-    auto same = [](const std::string& text) { return text; };
-    HeadlessView view(in, out, same, same);
+    HeadlessView view(in, out);
     sys::Services services;
     TApplication application(services, view);
     auto* form = application.CreateForm<Form>();

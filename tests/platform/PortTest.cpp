@@ -1,6 +1,7 @@
 // The contract of the system ports, met by the POSIX stand-in and by the
 // real Win32 system alike: the same tests run natively and under Wine.
 #include "platform/util/AsciiCase.h"
+#include "platform/util/Utf8.h"
 #include "platform/util/Wildcard.h"
 #include "platform/vcl/FindFiles.h"
 #include "support/Distribution.h"
@@ -118,7 +119,7 @@ TEST_F(FileSystemPort, FindWithAttributeMaskSkipsFoldersAndSystemFiles)
 
 TEST_F(FileSystemPort, ANameOutsideAsciiIsFoundAsItWasWritten)
 {
-    const std::string name = "Orl\xE9 \x80.txt";  // Windows-1252: e acute, euro sign
+    const std::string name = "Orl\u00E9 \u20AC \u0141\u00F3d\u017A \u30A2\U0001F3AC.txt";  // beyond Windows-1252 too
     ASSERT_NE(files.OpenWrite(P(name)), nullptr);
     std::set<std::string> found;
     for (const auto& file : files.List(P("*.txt")))
@@ -183,15 +184,15 @@ TEST(AsciiCase, FoldsTheAsciiLettersOnly)
     const std::tuple<const char*, const char*, bool> cases[] = {
         {"HKEY_Classes_Root", "hkey_classes_ROOT", true},
         {"Orlisto.BAT", "orlisto.bat", true},
-        {"\xC9t\xE9", "\xE9t\xE9", false},  // ANSI letters beyond ASCII keep their case
-        {"[a]", "{a}", false},              // 32 apart, as the letters' cases, but no letters
+        {"\u00C9t\u00E9", "\u00E9t\u00E9", false},  // letters beyond ASCII keep their case
+        {"[a]", "{a}", false},                      // 32 apart, as the letters' cases, but no letters
         {"@", "`", false},
         {"ab", "a", false},
         {"", "", true},
     };
     for (const auto& [a, b, expected] : cases)
         EXPECT_EQ(util::EqualsIgnoringCase(a, b), expected) << a << " = " << b;
-    EXPECT_EQ(util::AsciiLower("C:\\Program Files\\\xC9T\xC9"), "c:\\program files\\\xC9t\xC9");
+    EXPECT_EQ(util::AsciiLower("C:\\Program Files\\\u00C9T\u00C9"), "c:\\program files\\\u00C9t\u00C9");
 }
 
 struct RegistryPort : ::testing::Test {
@@ -237,15 +238,6 @@ TEST(ShellPort, ComCountsItsInitialisationsPerThread)
     shell.CoUninitialize();
 }
 
-TEST(ShellPort, AnsiTextConvertsWithinItsBuffer)
-{
-    PortWorld world;
-    sys::Shell& shell = *world.services().shell;
-    const std::string text = "C:\\Programme\\Orlisto \xC4\xF6\xFC";  // Windows-1252 umlauts
-    EXPECT_EQ(shell.WideToAnsi(shell.AnsiToWide(text), text.size() + 1), text);
-    EXPECT_EQ(shell.WideToAnsi(shell.AnsiToWide(text), text.size()), std::nullopt) << "no room for the terminator";
-}
-
 TEST(ShellPort, ALinkIsSavedUnderItsName)
 {
     PortWorld world;
@@ -255,8 +247,8 @@ TEST(ShellPort, ALinkIsSavedUnderItsName)
     ASSERT_NE(link, nullptr);
     link->SetPath(world.Path("target.txt"));
     link->SetDescription("Readme");
-    EXPECT_TRUE(link->Save(shell.AnsiToWide(world.Path("Readme.LNK"))));
-    EXPECT_FALSE(link->Save(shell.AnsiToWide(world.Path("missing\\Readme.LNK"))));
+    EXPECT_TRUE(link->Save(util::Utf8ToUtf16Shown(world.Path("Readme.LNK"))));
+    EXPECT_FALSE(link->Save(util::Utf8ToUtf16Shown(world.Path("missing\\Readme.LNK"))));
     link.reset();
     shell.CoUninitialize();
     EXPECT_TRUE(world.services().files->FileExists(world.Path("Readme.LNK")));

@@ -1,3 +1,4 @@
+#include "platform/util/Utf8.h"
 #include "platform/winformats/ShellLinkFile.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,9 @@ TEST(ShellLinkFile, FieldsSurviveWriteAndRead)
 {
     ShellLinkData odd;
     odd.path = "Z:\\home\\u\\dist\\x.exe";
-    for (int c = 1; c < 256; ++c)
-        odd.description += static_cast<char>(c);  // every byte, 0x80-0x9F included
+    for (char16_t c = 1; c < 256; ++c)
+        odd.description += util::Utf16ToUtf8(std::u16string(1, c));  // every Latin-1 letter, U+0080-U+009F too
+    odd.description += "\u20AC\u0141\u03A9\u042F\u30A2\U0001F3AC";   // and beyond
     odd.arguments = "\"%1\" /x";
     odd.iconIndex = -3;
     odd.showCommand = 7;
@@ -96,11 +98,11 @@ TEST(ShellLinkFile, BytesFollowTheDocumentedLayout)
     EXPECT_EQ(b.substr(info + Le32(b, info)), strings);
 }
 
-TEST(ShellLinkFile, AnsiTextIsWindows1252InUnicodeStrings)
+TEST(ShellLinkFile, TextsAreUnicodeStrings)
 {
     ShellLinkData link;
-    link.description = "Caf\xE9 \x80";
-    EXPECT_NE(WriteShellLink(link).find(Utf16(u"Caf\u00E9 \u20AC")), std::string::npos);
+    link.description = "Caf\u00E9 \u20AC \u0141\u00F3d\u017A \U0001F3AC";
+    EXPECT_NE(WriteShellLink(link).find(Utf16(u"Caf\u00E9 \u20AC \u0141\u00F3d\u017A \U0001F3AC")), std::string::npos);
 }
 
 TEST(ShellLinkFile, ReadsLinksWithIdListAnsiStringsUnicodePathAndExtraData)
@@ -134,7 +136,7 @@ TEST(ShellLinkFile, ReadsLinksWithIdListAnsiStringsUnicodePathAndExtraData)
 
     const auto link = ReadShellLink(b);
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->path, "C:\\Caf\xE9\\a.exe");
+    EXPECT_EQ(link->path, "C:\\Caf\u00E9\\a.exe");
     EXPECT_EQ(link->description, "Help");
     EXPECT_EQ(link->workingDirectory, "C:\\");
     EXPECT_EQ(link->iconLocation, "i.ico");

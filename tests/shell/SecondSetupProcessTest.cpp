@@ -83,8 +83,7 @@ TEST(SecondSetup, StartedDuringAnInstallItSaysSoEndsAndTouchesNothing)
     // prerequisites, destination, ready, install; then Exit.
     std::istringstream commands("n\nn\nn\nn\nn\nn\nx\n");
     std::ostringstream shown;
-    const auto same = [](const std::string& text) { return text; };
-    HeadlessView view(commands, shown, same, same);
+    HeadlessView view(commands, shown);
     EXPECT_EQ(Project1(world.services(), view), 0);
 
     ASSERT_TRUE(files.started);

@@ -92,11 +92,6 @@ public:
     sys::ComInit CoInitialize() override { return real_.CoInitialize(); }
     void CoUninitialize() override { real_.CoUninitialize(); }
     std::unique_ptr<sys::ShellLink> CreateShellLink() override { return real_.CreateShellLink(); }
-    std::u16string AnsiToWide(const std::string& text) override { return real_.AnsiToWide(text); }
-    std::optional<std::string> WideToAnsi(const std::u16string& text, size_t maxBytes) override
-    {
-        return real_.WideToAnsi(text, maxBytes);
-    }
     bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override
     {
         return real_.Open(file, showCommand, workingFolder);

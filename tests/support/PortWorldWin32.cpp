@@ -1,6 +1,7 @@
 #include "support/PortWorld.h"
 
 #include "platform/win32/WinPlatform.h"
+#include "support/HostPath.h"
 
 #include <windows.h>
 
@@ -18,16 +19,17 @@ PortWorld::PortWorld() : impl_(std::make_unique<Impl>())
 {
     impl_->folder = impl_->platform.services().system->TempPath() + "orlisto-ports-" +
                     std::to_string(std::random_device()()) + "\\";
-    CreateDirectoryA(impl_->folder.c_str(), nullptr);
+    std::filesystem::create_directory(HostPathOf(impl_->folder));
 }
 
 PortWorld::~PortWorld()
 {
     // Read-only files must not keep the folder from going.
     std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(impl_->folder, ec), end; !ec && it != end; it.increment(ec))
-        SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::filesystem::remove_all(impl_->folder, ec);
+    const std::filesystem::path folder = HostPathOf(impl_->folder);
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(folder, ec);
 }
 
 sys::Services& PortWorld::services()
@@ -42,12 +44,12 @@ std::string PortWorld::Path(const std::string& relative) const
 
 void PortWorld::Write(const std::string& windowsPath, const std::string& bytes) const
 {
-    std::ofstream(windowsPath, std::ios::binary) << bytes;
+    std::ofstream(HostPathOf(windowsPath), std::ios::binary) << bytes;
 }
 
 std::string PortWorld::Read(const std::string& windowsPath) const
 {
-    std::ifstream in(windowsPath, std::ios::binary);
+    std::ifstream in(HostPathOf(windowsPath), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -55,5 +57,5 @@ std::string PortWorld::Read(const std::string& windowsPath) const
 
 std::filesystem::path PortWorld::Host(const std::string& windowsPath) const
 {
-    return windowsPath;
+    return HostPathOf(windowsPath);
 }

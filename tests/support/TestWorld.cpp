@@ -1,6 +1,7 @@
 #include "support/TestWorld.h"
 
 #include "support/Distribution.h"
+#include "support/HostPath.h"
 
 #include <fstream>
 #include <sstream>
@@ -18,12 +19,12 @@ std::string TestWorld::ReadFile(const std::string& windowsPath) const
     return text.str();
 }
 
-void TestWorld::PutSampleDistribution() const
+void TestWorld::PutSampleDistribution(const std::string& folder) const
 {
-    std::ifstream in(BuiltDistributionFile("orlinst.ilb"), std::ios::binary);
+    std::ifstream in(HostPathOf(BuiltDistributionFile("orlinst.ilb")), std::ios::binary);
     std::stringstream archive;
     archive << in.rdbuf();
-    PutDistribution(archive.str());
+    PutDistribution(archive.str(), folder);
 }
 
 TForm1* TestWorld::Start()

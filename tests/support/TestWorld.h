@@ -2,6 +2,7 @@
 
 #include "platform/sys/Services.h"
 #include "platform/view/HeadlessView.h"
+#include "platform/winformats/ShellLinkFile.h"
 #include "shell/Unit1.h"
 
 #include <filesystem>
@@ -13,10 +14,12 @@
 // and the distribution folder C:\dist that the program is started from. On
 // the stand-in it is a temporary root with its own drive C; on Windows it is
 // the system itself (a Wine prefix made for the test run), cleared of
-// everything an install leaves before and after the test.
+// everything an install leaves before and after the test. With a profile
+// name, the user's temporary folder and Start-menu Programs folder lie in the
+// profile C:\users\<profile>, made for the world and removed with it.
 class TestWorld {
 public:
-    explicit TestWorld(std::vector<std::string> arguments = {"C:\\dist\\setup.exe"});
+    explicit TestWorld(std::vector<std::string> arguments = {"C:\\dist\\setup.exe"}, std::string profile = "");
     ~TestWorld();
 
     // Ends the running program and starts the same world's system afresh for
@@ -36,11 +39,15 @@ public:
     // Program Files, the temp and Start-menu folders and the current folder).
     std::vector<std::filesystem::path> FilesNamedLike(const std::string& part) const;
     std::string ReadFile(const std::string& windowsPath) const;
+    // A shell link as the system reads it (on Windows through its own shell
+    // link object); nothing when there is none.
+    std::optional<sys::winformats::ShellLinkData> ReadLink(const std::string& windowsPath) const;
 
-    // Puts the archive, the unzip library and the setup program into C:\dist.
-    void PutDistribution(const std::string& archiveBytes) const;
-    // Puts the build's sample distribution into C:\dist.
-    void PutSampleDistribution() const;
+    // Puts the archive, the unzip library and the setup program into C:\dist
+    // (or another folder, which must exist).
+    void PutDistribution(const std::string& archiveBytes, const std::string& folder = "C:\\dist") const;
+    // Puts the build's sample distribution into C:\dist (or another folder).
+    void PutSampleDistribution(const std::string& folder = "C:\\dist") const;
 
     // The setup program's start as the entry does it, without the loop:
     // the main window is created, the command line applied and the window shown.
@@ -62,6 +69,8 @@ private:
         }
     } currentFolder_;
     struct Platform;
+    std::unique_ptr<Platform> MakePlatform(std::vector<std::string> arguments) const;
+    std::string profile_;
     std::vector<std::unique_ptr<Platform>> restarted_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<TApplication> application_;

@@ -1,6 +1,7 @@
 #include "support/TestWorld.h"
 
 #include "support/Distribution.h"
+#include "support/HostPath.h"
 
 #include "platform/posix/PosixPlatform.h"
 
@@ -28,9 +29,19 @@ struct TestWorld::Platform : sys::posix::PosixPlatform {
     using PosixPlatform::PosixPlatform;
 };
 
-TestWorld::TestWorld(std::vector<std::string> arguments) : root(FreshRoot())
+std::unique_ptr<TestWorld::Platform> TestWorld::MakePlatform(std::vector<std::string> arguments) const
 {
-    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp", ScriptInterpreter());
+    if (profile_.empty())
+        return std::make_unique<Platform>(root, std::move(arguments), root / "tmp", ScriptInterpreter());
+    const fs::path temp = root / "drive_c" / "users" / HostPathOf(profile_) / "AppData" / "Local" / "Temp";
+    fs::create_directories(temp);
+    return std::make_unique<Platform>(root, std::move(arguments), temp, ScriptInterpreter(), profile_);
+}
+
+TestWorld::TestWorld(std::vector<std::string> arguments, std::string profile)
+    : root(FreshRoot()), profile_(std::move(profile))
+{
+    platform_ = MakePlatform(std::move(arguments));
     fs::create_directories(root / "drive_c" / "dist");
 }
 
@@ -48,7 +59,7 @@ void TestWorld::Restart(std::vector<std::string> arguments)
 {
     application_.reset();
     restarted_.push_back(std::move(platform_));
-    platform_ = std::make_unique<Platform>(root, std::move(arguments), root / "tmp", ScriptInterpreter());
+    platform_ = MakePlatform(std::move(arguments));
     view.messages.clear();
     view.gaugePositions.clear();
 }
@@ -72,14 +83,18 @@ std::vector<fs::path> TestWorld::FilesNamedLike(const std::string& part) const
     return found;
 }
 
-void TestWorld::PutDistribution(const std::string& archiveBytes) const
+void TestWorld::PutDistribution(const std::string& archiveBytes, const std::string& folder) const
 {
-    WriteFile("C:\\dist\\orlinst.ilb", archiveBytes);
+    WriteFile(folder + "\\orlinst.ilb", archiveBytes);
     // Copied beside and renamed over, so a library that is loaded keeps its file.
     for (const char* name : {"UnzDll.dll", "setup.exe"}) {
-        const fs::path target = Host(std::string("C:\\dist\\") + name);
+        const fs::path target = Host(folder + "\\" + name);
         fs::copy_file(BuiltDistributionFile(name), target.string() + ".new", fs::copy_options::overwrite_existing);
         fs::rename(target.string() + ".new", target);
     }
 }
 
+std::optional<sys::winformats::ShellLinkData> TestWorld::ReadLink(const std::string& windowsPath) const
+{
+    return sys::winformats::ReadShellLink(ReadFile(windowsPath));
+}

@@ -232,7 +232,7 @@ TEST(UninstallFromTheShortcut, RemovesEverythingWhateverTheFolderIsCalled)
              "C:\\Program Files\\Orlisto",
              "C:\\100% tries%x",
              "C:\\a%tries%b%%c",
-             "C:\\Orl\xE9",  // é: another byte in the interpreter's code page
+             "C:\\Orl\u00E9",  // é: another byte in the code page of a Western Windows' interpreter
              "C:\\Orlisto (x86) & Co ^ !x!",
          }) {
         SCOPED_TRACE(destination);
@@ -247,10 +247,20 @@ TEST(UninstallFromTheShortcut, RemovesEverythingWhateverTheFolderIsCalled)
     }
 }
 
-TEST_F(Uninstall, AFolderTheInterpretersCodePageCannotSpellGetsNoScript)
+// A shell that cannot name the folder to the interpreter, as Windows cannot
+// where neither its OEM code page nor a short name spells it.
+class NoPathForScripts : public ForwardingShell {
+public:
+    using ForwardingShell::ForwardingShell;
+    std::optional<std::string> PathForScript(const std::string&) override { return std::nullopt; }
+};
+
+TEST_F(Uninstall, AFolderTheInterpreterCannotBeToldGetsNoScript)
 {
-    destination = "C:\\Orlisto \x80";  // the euro sign has no byte in code page 437
+    destination = "C:\\Orlisto \u20AC";
     InstallThenStartUninstall();
+    NoPathForScripts shell(*world.services().shell);
+    world.services().shell = &shell;
     form->Btn1->Click();
     EXPECT_TRUE(form->Closed());
     EXPECT_TRUE(form->SelfRemovalScriptPath.empty());

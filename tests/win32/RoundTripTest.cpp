@@ -1,16 +1,22 @@
 // The install and the uninstall of the sample distribution over the real
 // Win32 services: the registry read back value by value, the shell's .lnk
-// files parsed, the plug-ins' own registration, and the self-removal script
-// run by the system's command interpreter.
-#include "platform/winformats/ShellLinkFile.h"
+// files parsed (their targets as the shell reads them), the plug-ins' own
+// registration, and the self-removal script run by the system's command
+// interpreter.
+#include "platform/util/WideText.h"
+#include "platform/vcl/IniFiles.h"
 #include "platform/view/HeadlessView.h"
 #include "platform/win32/WinPlatform.h"
+#include "platform/winformats/ShellLinkFile.h"
 #include "shell/Unit1.h"
 #include "support/Distribution.h"
+#include "support/HostPath.h"
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <chrono>
 #include <fstream>
@@ -30,20 +36,21 @@ const char kUninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Un
 // A value of HKEY_CLASSES_ROOT (or another root) read with the registry
 // functions themselves; nothing when the key or the value is missing or not a
 // string.
-std::optional<std::string> ClassesString(const std::string& key, const char* name = "",
+std::optional<std::string> ClassesString(const std::string& key, const wchar_t* name = L"",
                                          HKEY root = HKEY_CLASSES_ROOT)
 {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, util::ToWideShown(key).c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
         return std::nullopt;
-    char data[1024];
+    wchar_t data[1024];
     DWORD size = sizeof(data);
     DWORD type = 0;
-    const LONG result = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LONG result = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(handle);
     if (result != ERROR_SUCCESS || type != REG_SZ)
         return std::nullopt;
-    return std::string(data, size > 0 && data[size - 1] == '\0' ? size - 1 : size);
+    size /= sizeof(wchar_t);
+    return util::FromWide(std::wstring_view(data, size > 0 && data[size - 1] == L'\0' ? size - 1 : size));
 }
 
 bool ClassesKeyExists(const std::string& key)
@@ -78,7 +85,7 @@ HRESULT CreateThroughCom(const char* clsid)
 
 std::string ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(HostPathOf(path), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -86,7 +93,34 @@ std::string ReadBytes(const std::string& path)
 
 bool Exists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(util::ToWideShown(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A link's target as the shell resolves it, from the item list the shell
+// writes: Wine writes the path of the LinkInfo in the ANSI code page only,
+// which may lack the name's letters (Windows writes it in Unicode too).
+std::string ShellLinkTarget(const std::string& linkFile)
+{
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t path[4096] = L"";
+    const HRESULT com = CoInitialize(nullptr);
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(util::ToWideShown(linkFile).c_str(), STGM_READ))) {
+        LPITEMIDLIST items = nullptr;
+        if (FAILED(link->GetIDList(&items)) || items == nullptr || !SHGetPathFromIDListW(items, path))
+            link->GetPath(path, 4096, nullptr, SLGP_RAWPATH);
+        CoTaskMemFree(items);
+    }
+    if (file != nullptr)
+        file->Release();
+    if (link != nullptr)
+        link->Release();
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return util::FromWide(path);
 }
 
 // What the self-removal leaves: the work folder, and for a program with
@@ -193,14 +227,15 @@ protected:
 };
 
 // Folder names the interpreter reads its own way: percent signs, letters in
-// and outside its code page (the euro sign goes in by its short name), and
-// what delayed expansion, turned on by the interpreter's setting, would take.
+// and outside its code page (the euro sign and the Polish and Cyrillic
+// letters go in by their short names), and what delayed expansion, turned
+// on by the interpreter's setting, would take.
 TEST_F(RoundTrip, InstallsRegistersAndRemovesEverything)
 {
     const DelayedExpansionOn delayedExpansion;
     const std::string tag = std::to_string(std::random_device()() % 1000000);
-    for (const char* name : {"Orlisto ", "100% tries%x ", "a%tries%b%%c ", "Orl\xE9 ", "Orlisto \x80 ",
-                             "Orlisto (x86) & Co ^ !x! "}) {
+    for (const char* name : {"Orlisto ", "100% tries%x ", "a%tries%b%%c ", "Orl\u00E9 ", "Orlisto \u20AC ",
+                             "Orlisto (x86) & Co ^ !x! ", "Za\u017C\u00F3\u0142\u0107 \u041F\u0440\u043E\u0433 "}) {
         const std::string destination = "C:\\Program Files\\" + std::string(name) + tag;
         SCOPED_TRACE(destination);
         InstallAndUninstall(destination);
@@ -222,7 +257,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         const std::string key = std::string("CLSID\\") + clsid;
         EXPECT_EQ(ClassesString(key), name);
         EXPECT_EQ(ClassesString(key + "\\InprocServer32"), destination + "\\plugin\\" + file);
-        EXPECT_EQ(ClassesString(key + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(ClassesString(key + "\\InprocServer32", L"ThreadingModel"), "Both");
         EXPECT_EQ(CreateThroughCom(clsid), S_OK) << name;
     }
 
@@ -235,23 +270,23 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     for (const auto& [name, target, arguments] : links) {
         const auto link = sys::winformats::ReadShellLink(ReadBytes(startMenu + name + ".LNK"));
         ASSERT_TRUE(link) << name;
-        EXPECT_EQ(link->path, destination + "\\" + target) << name;
+        EXPECT_EQ(ShellLinkTarget(startMenu + name + ".LNK"), destination + "\\" + target) << name;
         EXPECT_EQ(link->description, name);
         EXPECT_EQ(link->arguments, arguments) << name;
         EXPECT_EQ(link->iconLocation, destination + "\\" + target) << name;
         EXPECT_EQ(link->iconIndex, 0);
         EXPECT_EQ(link->workingDirectory, destination + "\\") << name;
     }
-    EXPECT_NE(ReadBytes(destination + "\\orlisto.cfg").find("Install=" + destination + "\\"), std::string::npos);
+    sys::win32::WinFileSystem files;
+    EXPECT_EQ(TIniFile(files, destination + "\\orlisto.cfg").ReadString("Common", "Install", ""), destination + "\\");
     // Listed with the installed programs.
-    EXPECT_EQ(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE), "Orlisto");
-    EXPECT_EQ(ClassesString(kUninstallEntry, "UninstallString", HKEY_LOCAL_MACHINE),
+    EXPECT_EQ(ClassesString(kUninstallEntry, L"DisplayName", HKEY_LOCAL_MACHINE), "Orlisto");
+    EXPECT_EQ(ClassesString(kUninstallEntry, L"UninstallString", HKEY_LOCAL_MACHINE),
               "\"" + destination + "\\setup.exe\" /u");
 
     // The uninstall from the installed copy, as its shortcut starts it.
-    char testFolder[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, testFolder);
-    ASSERT_TRUE(SetCurrentDirectoryA((destination + "\\").c_str()));
+    const std::filesystem::path testFolder = std::filesystem::current_path();
+    std::filesystem::current_path(HostPathOf(destination + "\\"));
     std::string workFolder;
     {
         ProgramStart uninstall({destination + "\\setup.exe", "/u"});
@@ -262,7 +297,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         EXPECT_TRUE(uninstall.view.messages.empty());
         EXPECT_FALSE(form.SelfRemovalScriptPath.empty());
     }
-    SetCurrentDirectoryA(testFolder);
+    std::filesystem::current_path(testFolder);
     for (const auto& [key, value] : association)
         EXPECT_FALSE(ClassesKeyExists(key)) << key;
     for (const auto& [clsid, name, file] : kPluginClasses) {
@@ -270,7 +305,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
         EXPECT_EQ(CreateThroughCom(clsid), REGDB_E_CLASSNOTREG) << name;
     }
     EXPECT_FALSE(Exists(startMenu));
-    EXPECT_FALSE(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(ClassesString(kUninstallEntry, L"DisplayName", HKEY_LOCAL_MACHINE));
 
     // The command interpreter deletes setup.exe, the folder, the script and
     // the script's folder.

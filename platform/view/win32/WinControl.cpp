@@ -1,13 +1,14 @@
 #include "platform/view/win32/WinControl.h"
 
+#include "platform/util/WideText.h"
 #include "platform/vcl/Controls.h"
 #include "platform/view/win32/WinDpi.h"
 
 std::string WindowText(HWND window)
 {
-    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return util::FromWide(text);
 }
 
 namespace {
@@ -38,14 +39,14 @@ void WinControl::MakeWindows(HWND parent)
               control_.Width(), control_.Height());
 }
 
-HWND WinControl::AddWindow(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left,
+HWND WinControl::AddWindow(const wchar_t* windowClass, const std::string& text, DWORD style, HWND parent, int left,
                            int top, int width, int height)
 {
     const RECT place{left, top, left + width, top + height};
     const RECT shown = Scaled(place);
     HWND window = maker_.MakeWindow(*this, windowClass, text, style, parent, shown.left, shown.top,
                                     shown.right - shown.left, shown.bottom - shown.top);
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
     windows_.push_back(window);
     layout_.push_back(place);
     return window;
@@ -74,7 +75,7 @@ void WinControl::Relayout()
         const RECT shown = Scaled(layout_[i]);
         SetWindowPos(windows_[i], nullptr, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        SendMessageA(windows_[i], WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
+        SendMessageW(windows_[i], WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
     }
     Sync();
 }
@@ -105,7 +106,7 @@ void WinControl::Update()
     const RECT before = RectInParent(window);
     const std::string& text = ShownText();
     if (WindowText(window) != text)
-        SetWindowTextA(window, text.c_str());
+        SetWindowTextW(window, util::ToWideShown(text).c_str());
     Sync();
     for (HWND part : windows_)
         ShowWindow(part, control_.Visible() ? SW_SHOWNA : SW_HIDE);

@@ -13,13 +13,13 @@ class WinControl;
 
 // The class of the windows that paint themselves (the form, panels, logos,
 // the gauge); the view handles their messages.
-inline constexpr const char* kSelfPaintedClass = "OrlistoWindow";
+inline constexpr const wchar_t* kSelfPaintedClass = L"OrlistoWindow";
 
 // Where a control makes its windows: the view, which passes the messages of
 // each window on to the control it belongs to.
 class WindowMaker {
 public:
-    virtual HWND MakeWindow(WinControl& owner, const char* windowClass, const std::string& text, DWORD style,
+    virtual HWND MakeWindow(WinControl& owner, const wchar_t* windowClass, const std::string& text, DWORD style,
                             HWND parent, int left, int top, int width, int height) = 0;
     // The DPI the window is shown at now.
     virtual int Dpi() const = 0;
@@ -81,7 +81,7 @@ protected:
     virtual void Repaint(const RECT& before);
 
     // A window placed in the form's coordinates (its layout at 96 DPI).
-    HWND AddWindow(const char* windowClass, const std::string& text, DWORD style, HWND parent, int left, int top,
+    HWND AddWindow(const wchar_t* windowClass, const std::string& text, DWORD style, HWND parent, int left, int top,
                    int width, int height);
     const std::vector<HWND>& Windows() const { return windows_; }
     GdiCache& Gdi() const { return gdi_; }

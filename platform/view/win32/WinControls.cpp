@@ -1,5 +1,6 @@
 #include "platform/view/win32/WinControls.h"
 
+#include "platform/util/WideText.h"
 #include "platform/view/win32/WinDialogs.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void DrawWithoutVisualStyle(HWND window)
 {
     using SetWindowTheme = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
     static const SetWindowTheme set = [] {
-        HMODULE library = LoadLibraryExA("uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        HMODULE library = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         return library == nullptr ? nullptr
                                   : reinterpret_cast<SetWindowTheme>(
                                         reinterpret_cast<void*>(GetProcAddress(library, "SetWindowTheme")));
@@ -77,7 +78,7 @@ UINT LabelFormat(const TLabel& label)
 
 void WinLabel::MakeWindows(HWND parent)
 {
-    HWND window = AddWindow("STATIC", model_.Caption(), VisibleStyle(model_) | SS_OWNERDRAW, parent, model_.Left(),
+    HWND window = AddWindow(L"STATIC", model_.Caption(), VisibleStyle(model_) | SS_OWNERDRAW, parent, model_.Left(),
                             model_.Top(), model_.Width(), model_.Height());
     SizeToText(window);
 }
@@ -85,7 +86,7 @@ void WinLabel::MakeWindows(HWND parent)
 void WinLabel::Sync()
 {
     HWND window = Windows().front();
-    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(ShownFont()), FALSE);
     SizeToText(window);
 }
 
@@ -96,18 +97,17 @@ void WinLabel::SizeToText(HWND window)
 {
     if (!model_.AutoSize)
         return;
-    const std::string& text = model_.Caption();
+    const std::wstring text = util::ToWideShown(model_.Caption());
     HDC dc = GetDC(window);
     HGDIOBJ old = SelectObject(dc, ShownFont());
     RECT area{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area, LabelFormat(model_) | DT_CALCRECT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, LabelFormat(model_) | DT_CALCRECT);
     int width = area.right;
     ABC last{};
-    TEXTMETRICA metrics{};
-    if (!text.empty() && GetCharABCWidthsA(dc, static_cast<unsigned char>(text.back()),
-                                           static_cast<unsigned char>(text.back()), &last))
+    TEXTMETRICW metrics{};
+    if (!text.empty() && GetCharABCWidthsW(dc, text.back(), text.back(), &last))
         width += std::max(0, -last.abcC);
-    else if (GetTextMetricsA(dc, &metrics))
+    else if (GetTextMetricsW(dc, &metrics))
         width += metrics.tmOverhang;  // a raster font made bold by the system
     SelectObject(dc, old);
     ReleaseDC(window, dc);
@@ -125,8 +125,8 @@ void WinLabel::DrawItem(const DRAWITEMSTRUCT& item)
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, static_cast<COLORREF>(model_.Font().Color));
     RECT area = item.rcItem;
-    DrawTextA(item.hDC, model_.Caption().c_str(), static_cast<int>(model_.Caption().size()), &area,
-              LabelFormat(model_));
+    const std::wstring text = util::ToWideShown(model_.Caption());
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area, LabelFormat(model_));
     SelectObject(item.hDC, old);
 }
 
@@ -196,7 +196,7 @@ void WinGauge::Paint(HDC target, const RECT& area)
     FillRect(dc, &done, Gdi().Brush(fore));
     FillRect(dc, &rest, Gdi().Brush(back));
 
-    const std::string text = std::to_string(percent) + "%";
+    const std::wstring text = std::to_wstring(percent) + L"%";
     HGDIOBJ oldFont = SelectObject(dc, ShownFont());
     SetBkMode(dc, TRANSPARENT);
     for (const auto& [part, color] : {std::pair{done, back}, std::pair{rest, fore}}) {
@@ -204,7 +204,7 @@ void WinGauge::Paint(HDC target, const RECT& area)
         SelectClipRgn(dc, clip);
         SetTextColor(dc, color);
         RECT textArea = inside;
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
     }
@@ -218,7 +218,7 @@ void WinGauge::Paint(HDC target, const RECT& area)
 
 void WinFaceButton::MakeWindows(HWND parent)
 {
-    AddWindow("BUTTON", model_.Caption(), VisibleStyle(model_) | WS_TABSTOP | BS_OWNERDRAW, parent, model_.Left(),
+    AddWindow(L"BUTTON", model_.Caption(), VisibleStyle(model_) | WS_TABSTOP | BS_OWNERDRAW, parent, model_.Left(),
               model_.Top(), model_.Width(), model_.Height());
 }
 
@@ -234,7 +234,8 @@ void WinFaceButton::DrawItem(const DRAWITEMSTRUCT& item)
     HGDIOBJ old = SelectObject(item.hDC, ShownFont());
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, static_cast<COLORREF>(model_.Font().Color));
-    DrawTextA(item.hDC, model_.Caption().c_str(), static_cast<int>(model_.Caption().size()), &text,
+    const std::wstring caption = util::ToWideShown(model_.Caption());
+    DrawTextW(item.hDC, caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, old);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
@@ -258,11 +259,11 @@ void WinRadioGroup::MakeWindows(HWND parent)
 {
     const DWORD visible = VisibleStyle(model_);
     const int x = model_.Left(), y = model_.Top(), w = model_.Width(), h = model_.Height();
-    HWND box = AddWindow("BUTTON", model_.Caption(), visible | BS_GROUPBOX, parent, x, y, w, h);
+    HWND box = AddWindow(L"BUTTON", model_.Caption(), visible | BS_GROUPBOX, parent, x, y, w, h);
     for (int i = 0; i < static_cast<int>(model_.Items.size()); ++i) {
         const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
         const TRect place = model_.ItemBounds(i);
-        AddWindow("BUTTON", model_.Items[static_cast<size_t>(i)], visible | BS_AUTORADIOBUTTON | first, parent,
+        AddWindow(L"BUTTON", model_.Items[static_cast<size_t>(i)], visible | BS_AUTORADIOBUTTON | first, parent,
                   x + place.Left, y + place.Top, place.Width, place.Height);
     }
     SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -282,8 +283,8 @@ void WinRadioGroup::Sync()
 {
     const std::vector<HWND>& windows = Windows();
     for (size_t i = 1; i < windows.size(); ++i)
-        SendMessageA(windows[i], BM_SETCHECK, static_cast<int>(i) - 1 == model_.ItemIndex() ? BST_CHECKED : BST_UNCHECKED,
-                     0);
+        SendMessageW(windows[i], BM_SETCHECK,
+                     static_cast<int>(i) - 1 == model_.ItemIndex() ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void WinRadioGroup::Command(HWND window, int code)
@@ -299,7 +300,7 @@ void WinMemo::MakeWindows(HWND parent)
     DWORD style = VisibleStyle(model_) | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
     style |= (model_.ReadOnly ? ES_READONLY : 0) | (model_.VerticalScrollBar ? WS_VSCROLL : 0);
     style |= model_.Border ? WS_BORDER : 0;
-    AddWindow("EDIT", model_.Text(), style, parent, model_.Left(), model_.Top(), model_.Width(), model_.Height());
+    AddWindow(L"EDIT", model_.Text(), style, parent, model_.Left(), model_.Top(), model_.Width(), model_.Height());
 }
 
 // The edit first, then its browse button.
@@ -307,9 +308,9 @@ void WinBrowseEdit::MakeWindows(HWND parent)
 {
     const DWORD visible = VisibleStyle(model_);
     const int x = model_.Left(), y = model_.Top(), w = model_.Width(), h = model_.Height();
-    AddWindow("EDIT", model_.Text(), visible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, parent, x, y,
+    AddWindow(L"EDIT", model_.Text(), visible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, parent, x, y,
               w - kBrowseButtonWidth, h);
-    AddWindow("BUTTON", "...", visible | WS_TABSTOP | BS_PUSHBUTTON, parent, x + w - kBrowseButtonWidth, y,
+    AddWindow(L"BUTTON", "...", visible | WS_TABSTOP | BS_PUSHBUTTON, parent, x + w - kBrowseButtonWidth, y,
               kBrowseButtonWidth, h);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/view/win32/WinDialogs.h"
 
+#include "platform/util/WideText.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 int CALLBACK StartBrowseAt(HWND dialog, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED)
-        SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, start);
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, start);
     return 0;
 }
 
@@ -21,26 +23,27 @@ void ShowMessageBox(HWND owner, MessageKind kind, const std::string& title, cons
     else if (kind == MessageKind::Error)
         type |= MB_ICONERROR;
     type |= owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL;
-    MessageBoxA(owner, text.c_str(), title.c_str(), type);
+    MessageBoxW(owner, util::ToWideShown(text).c_str(), util::ToWideShown(title).c_str(), type);
 }
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title, const std::string& start)
 {
     // The dialog's resizable style needs COM on this thread, for this call only.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    char name[MAX_PATH] = "";
-    BROWSEINFOA info{};
+    const std::wstring wideTitle = util::ToWideShown(title), wideStart = util::ToWideShown(start);
+    wchar_t name[MAX_PATH] = L"";
+    BROWSEINFOW info{};
     info.hwndOwner = owner;
     info.pszDisplayName = name;
-    info.lpszTitle = title.c_str();
+    info.lpszTitle = wideTitle.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     info.lpfn = StartBrowseAt;
-    info.lParam = reinterpret_cast<LPARAM>(start.c_str());
+    info.lParam = reinterpret_cast<LPARAM>(wideStart.c_str());
     std::optional<std::string> chosen;
-    if (LPITEMIDLIST list = SHBrowseForFolderA(&info)) {
-        char path[MAX_PATH];
-        if (SHGetPathFromIDListA(list, path))
-            chosen = path;
+    if (LPITEMIDLIST list = SHBrowseForFolderW(&info)) {
+        wchar_t path[MAX_PATH];
+        if (SHGetPathFromIDListW(list, path))
+            chosen = util::FromWide(path);
         CoTaskMemFree(list);
     }
     if (SUCCEEDED(com))

@@ -1,5 +1,6 @@
 #include "platform/view/win32/WinGdiCache.h"
 
+#include "platform/util/WideText.h"
 #include "platform/view/win32/WinDpi.h"
 #include "platform/view/win32/resources/Resources.h"
 
@@ -8,9 +9,9 @@ HFONT GdiCache::Font(const TFont& font, int dpi)
     const int height = ScaleToDpi(font.Height, dpi);
     auto& cached = fonts_[std::make_tuple(font.Name, height, font.Bold, font.Underline)];
     if (!cached)
-        cached.reset(CreateFontA(height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, font.Underline, FALSE,
+        cached.reset(CreateFontW(height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, font.Underline, FALSE,
                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
+                                 DEFAULT_PITCH | FF_DONTCARE, util::ToWideShown(font.Name).c_str()));
     return cached.get();
 }
 
@@ -28,7 +29,7 @@ HBITMAP GdiCache::Picture(int index)
         return nullptr;
     auto& cached = pictures_[index];
     if (!cached)
-        cached.reset(static_cast<HBITMAP>(LoadImageA(instance_, MAKEINTRESOURCEA(ORLISTO_FIRST_PICTURE + index),
+        cached.reset(static_cast<HBITMAP>(LoadImageW(instance_, MAKEINTRESOURCEW(ORLISTO_FIRST_PICTURE + index),
                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     return cached.get();
 }

@@ -1,12 +1,13 @@
 #include "platform/view/win32/WinView.h"
 
+#include "platform/util/WideText.h"
 #include "platform/vcl/Forms.h"
 #include "platform/view/win32/WinControls.h"
 #include "platform/view/win32/WinDialogs.h"
 #include "platform/view/win32/WinDpi.h"
 #include "platform/view/win32/resources/Resources.h"
 
-#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -14,10 +15,10 @@ constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCH
 
 bool IsPushButton(HWND window)
 {
-    char name[16] = "";
-    if (window == nullptr || GetClassNameA(window, name, sizeof(name)) == 0 || lstrcmpiA(name, "Button") != 0)
+    wchar_t name[16] = L"";
+    if (window == nullptr || GetClassNameW(window, name, 16) == 0 || lstrcmpiW(name, L"Button") != 0)
         return false;
-    const LONG type = GetWindowLongA(window, GWL_STYLE) & BS_TYPEMASK;
+    const LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
     return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
 }
 
@@ -52,17 +53,17 @@ private:
 
 WinView::WinView(HINSTANCE instance) : instance_(instance), gdi_(instance)
 {
-    WNDCLASSEXA windowClass{};
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconA(instance_, MAKEINTRESOURCEA(ORLISTO_ICON));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance_, MAKEINTRESOURCEA(ORLISTO_ICON), IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(ORLISTO_ICON));
+    windowClass.hIconSm =
+        static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(ORLISTO_ICON), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.lpszClassName = kSelfPaintedClass;
-    RegisterClassExA(&windowClass);
+    RegisterClassExW(&windowClass);
 }
 
 WinView::~WinView()
@@ -79,8 +80,8 @@ void WinView::ShowMessage(MessageKind kind, const std::string& title, const std:
 void WinView::Run(TForm& form)
 {
     form_ = &form;
-    main_ = CreateWindowExA(0, kSelfPaintedClass, form.Caption().c_str(), kFormStyle, 0, 0, form.Width(),
-                            form.Height(), nullptr, nullptr, instance_, this);
+    main_ = CreateWindowExW(0, kSelfPaintedClass, util::ToWideShown(form.Caption()).c_str(), kFormStyle, 0, 0,
+                            form.Width(), form.Height(), nullptr, nullptr, instance_, this);
     // Centred on the screen at the DPI of the monitor it opens on.
     dpi_ = DpiOfWindow(main_);
     PlaceWindow(0, 0);
@@ -97,11 +98,11 @@ void WinView::Run(TForm& form)
     UpdateWindow(main_);
 
     MSG message;
-    while (!form.Closed() && GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (TakeKey(message) || IsDialogMessageA(main_, &message))
+    while (!form.Closed() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (TakeKey(message) || IsDialogMessageW(main_, &message))
             continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     DestroyWindow(main_);
     main_ = nullptr;
@@ -148,7 +149,7 @@ bool WinView::TakeKey(const MSG& message)
     if ((message.lParam & (1 << 30)) != 0)
         return true;
     if (message.wParam == VK_RETURN && IsPushButton(GetFocus())) {
-        SendMessageA(GetFocus(), BM_CLICK, 0, 0);
+        SendMessageW(GetFocus(), BM_CLICK, 0, 0);
         return true;
     }
     TLMDMMButton* button = message.wParam == VK_RETURN ? form_->EnterButton() : form_->EscapeButton();
@@ -175,12 +176,12 @@ std::unique_ptr<WinControl> WinView::MakeControl(TControl& control)
 }
 
 // Self-painted windows tell WindowProc which view handles their messages.
-HWND WinView::MakeWindow(WinControl& owner, const char* windowClass, const std::string& text, DWORD style,
+HWND WinView::MakeWindow(WinControl& owner, const wchar_t* windowClass, const std::string& text, DWORD style,
                          HWND parent, int left, int top, int width, int height)
 {
-    const DWORD extended = std::strcmp(windowClass, kSelfPaintedClass) == 0 ? WS_EX_CONTROLPARENT : 0;
-    HWND window = CreateWindowExA(extended, windowClass, text.c_str(), WS_CHILD | style, left, top, width, height,
-                                  parent, nullptr, instance_, this);
+    const DWORD extended = std::wcscmp(windowClass, kSelfPaintedClass) == 0 ? WS_EX_CONTROLPARENT : 0;
+    HWND window = CreateWindowExW(extended, windowClass, util::ToWideShown(text).c_str(), WS_CHILD | style, left, top,
+                                  width, height, parent, nullptr, instance_, this);
     owners_[window] = &owner;
     return window;
 }
@@ -193,7 +194,7 @@ void WinView::Changed(TControl& control)
         if (form_->Closed())
             PostQuitMessage(0);
         else if (WindowText(main_) != control.Caption())
-            SetWindowTextA(main_, control.Caption().c_str());
+            SetWindowTextW(main_, util::ToWideShown(control.Caption()).c_str());
         return;
     }
     if (const auto found = byModel_.find(&control); found != byModel_.end())
@@ -209,12 +210,12 @@ WinControl* WinView::Owner(HWND window) const
 LRESULT CALLBACK WinView::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* view = reinterpret_cast<WinView*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* view = reinterpret_cast<WinView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (view == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     return view->Handle(window, message, wParam, lParam);
 }
 
@@ -224,7 +225,7 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WinControl* owner = Owner(window);
     if (owner == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     TControl& control = owner->Model();
     switch (message) {
     case WM_CLOSE:
@@ -263,7 +264,7 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT && control.Cursor() == TCursor::HandPoint) {
-            SetCursor(LoadCursorA(nullptr, IDC_HAND));
+            SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
             return TRUE;
         }
         break;
@@ -284,5 +285,5 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -43,7 +43,7 @@ private:
 
     void Create(TControl& control, HWND parent);
     std::unique_ptr<WinControl> MakeControl(TControl& control);
-    HWND MakeWindow(WinControl& owner, const char* windowClass, const std::string& text, DWORD style, HWND parent,
+    HWND MakeWindow(WinControl& owner, const wchar_t* windowClass, const std::string& text, DWORD style, HWND parent,
                     int left, int top, int width, int height) override;
     int Dpi() const override { return dpi_; }
     // Sizes the window for its client area at the DPI, with its top left corner here.
