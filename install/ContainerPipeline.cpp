@@ -133,5 +133,11 @@ ContainerPipeline::Outcome ContainerPipeline::Unpack(const std::string& baseName
     const Unpacked unpacked = container.job.get();
     outcome.unpacked = unpacked.unpacked;
     outcome.problem = unpacked.problem;
+    outcome.stopped = !outcome.unpacked && order_.TurnOf(k) == ContainerOrder::Turn::Stopped;
     return outcome;
+}
+
+void ContainerPipeline::Stop()
+{
+    order_.StopAll();
 }

@@ -35,10 +35,13 @@ public:
         bool extracted = false;
         bool unpacked = false;  // the product file stands at its target with the right digest
         std::string problem;    // why it failed, when no check did (the file system, memory); else empty
+        bool stopped = false;   // it ended because the pipeline was stopped
     };
     // Unpacks the next container of the list, which must be baseName, and
     // waits for its end.
     Outcome Unpack(const std::string& baseName);
+    // Stops every container at its next block, leaving nothing; from any thread.
+    void Stop();
 
 private:
     struct Container;

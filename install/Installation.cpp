@@ -87,15 +87,23 @@ InstallOutcome Installation::Run()
     return outcome;
 }
 
+void Installation::Stop()
+{
+    stop_ = true;
+    const std::lock_guard lock(pipelineMutex_);
+    if (pipeline_ != nullptr)
+        pipeline_->Stop();
+}
+
 // The install once it may start, its journal kept on disk.
 InstallOutcome Installation::RunSteps()
 {
-    if (!MakeFolders()) {
-        journal_.Undo();
-        return InstallOutcome::Refused;
-    }
-    events_.Started();
     try {
+        if (!MakeFolders()) {
+            journal_.Undo();
+            return InstallOutcome::Refused;
+        }
+        events_.Started();
         if (!ListArchive()) {
             journal_.Undo();
             return InstallOutcome::Failed;
@@ -105,9 +113,12 @@ InstallOutcome Installation::RunSteps()
             return InstallOutcome::Installed;
         }
     } catch (const std::exception& error) {
-        events_.ShowError(error.what());
+        if (!Stopping())
+            events_.ShowError(error.what());
     }
     journal_.Undo();
+    if (Stopping())
+        return InstallOutcome::Stopped;
     events_.ShowError(deciphering_.DecipherText(EncInstallFailureMessage));
     return InstallOutcome::Failed;
 }
@@ -120,15 +131,17 @@ bool Installation::Install()
         journal_.MakeFolder(target_.startMenuFolder);
     // One step for each container and each copy.
     events_.SetSteps(static_cast<int>(kContainerBaseNames.size() + std::size(kCopies)));
-    if (!UnpackContainers() || !GiveFinalNames())
+    if (!UnpackContainers() || Stopping() || !GiveFinalNames() || Stopping())
         return false;
     RegisterComponents();
-    if (!CopySetupFiles())
+    if (Stopping() || !CopySetupFiles() || Stopping())
         return false;
     MakeShortcuts();
+    if (Stopping())
+        return false;
     WriteInstallRecord();
     RegisterUninstall();
-    return true;
+    return !Stopping();
 }
 
 // What keeps the install from starting at all; nothing is written before.
@@ -182,8 +195,24 @@ bool Installation::UnpackContainers()
 {
     ContainerPipeline containers(zip_, deciphering_, services_, journal_, target_,
                                  {kContainerBaseNames.begin(), kContainerBaseNames.end()});
+    // Known to Stop while it unpacks; stopped at once if Stop came first.
+    struct Known {
+        Installation& installation;
+        Known(Installation& i, ContainerPipeline& pipeline) : installation(i)
+        {
+            const std::lock_guard lock(installation.pipelineMutex_);
+            installation.pipeline_ = &pipeline;
+            if (installation.Stopping())
+                pipeline.Stop();
+        }
+        ~Known()
+        {
+            const std::lock_guard lock(installation.pipelineMutex_);
+            installation.pipeline_ = nullptr;
+        }
+    } known(*this, containers);
     for (const std::string_view name : kContainerBaseNames)
-        if (!UnpackContainer(containers, std::string(name), deciphering_, events_))
+        if (Stopping() || !UnpackContainer(containers, std::string(name), deciphering_, events_))
             return false;
     return true;
 }
@@ -218,7 +247,7 @@ bool Installation::CopySetupFiles()
 {
     for (const char* name : kCopies) {
         events_.Stepped();
-        if (!CopyIntoDestination(name))
+        if (Stopping() || !CopyIntoDestination(name))
             return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include "install/InstallJournal.h"
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,6 +39,7 @@ protected:
 enum class InstallOutcome {
     Refused,    // nothing was written: the wizard stays on the ready page for another try
     Failed,     // it said why and took back everything it did
+    Stopped,    // stopped when asked, it took back everything it did
     Installed,  // the product stands whole
 };
 
@@ -49,9 +52,15 @@ public:
     Installation(sys::Services& services, TZipBuilder& zip, ttmp& deciphering, InstallEvents& events,
                  InstallTarget target);
 
+    // Runs the install; may run on a thread of its own.
     InstallOutcome Run();
+    // Asks the install to stop at its next safe point and take back what it
+    // did: between two steps, between two containers, or a container at its
+    // next block. From any thread.
+    void Stop();
 
 private:
+    bool Stopping() const { return stop_; }
     std::optional<std::string> Refusal();
     InstallOutcome RunSteps();
     bool MakeDirectory(const std::string& path);
@@ -76,6 +85,9 @@ private:
     const InstallTarget target_;
     InstallJournal journal_;
     std::optional<sys::RegValue> fileTypeBefore_;  // the project file type's program before the install
+    std::atomic<bool> stop_ = false;
+    std::mutex pipelineMutex_;
+    ContainerPipeline* pipeline_ = nullptr;  // while the containers are unpacked
 };
 
 // Unpacks the install's next container, which the pipeline deciphers: one

@@ -11,6 +11,8 @@ bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName,
 {
     events.Stepped();
     const ContainerPipeline::Outcome outcome = containers.Unpack(baseName);
+    if (outcome.stopped)
+        return false;  // the install stops: nothing to tell
     for (const std::string& message : outcome.extractionMessages)
         events.ShowError(message);
     if (!outcome.extracted) {

@@ -1,5 +1,6 @@
 // The form description of the main window: every control with its place,
 // size, texts, colours and initial state.
+#include "install/Installation.h"
 #include "shell/FormAssets.h"
 #include "shell/Unit1.h"
 
@@ -156,5 +157,6 @@ void TForm1::CreateComponents()
     Progress->ForeColor = kGaugeColor;
     Progress->BackColor = kPanelColor;
 
-    Zip = std::make_unique<TZipBuilder>(Sys(), [this](const std::string& text) { ShowError(text); });
+    // The install uses the archive from a thread of its own: its messages go through the wizard.
+    Zip = std::make_unique<TZipBuilder>(Sys(), [this](const std::string& text) { Events().ShowError(text); });
 }

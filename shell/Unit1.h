@@ -8,6 +8,7 @@
 #include <string>
 
 class InstallEvents;
+class Installation;
 class WizardEvents;
 
 // The setup program's main window: the wizard, its pages and every operation
@@ -58,9 +59,13 @@ public:
     void Exit();
 
     // Install: the install engine (install/Installation.h) with the target
-    // the form's fields name, telling the wizard through Events.
+    // the form's fields name, on a thread of its own while the window's loop
+    // goes on, telling the wizard through Events.
     void InstallProduct();
     InstallEvents& Events();
+    // While an install runs, the session's end waits for it to stop and take
+    // back what it did.
+    std::optional<std::string> HoldSessionEnd() override;
 
     // Uninstall.
     void UninstallProduct();
@@ -76,6 +81,8 @@ public:
     void LMDLImage2Click();
 
 protected:
+    // While an install runs, closing asks whether to stop it.
+    bool CloseQuery() override;
     void FormShow() override;
     void FormClose() override;
     void FormDestroy() override;
@@ -86,8 +93,16 @@ private:
     void ShowError(const std::string& text);
     void ShowDirectXVersion();
     void ShowInternetExplorerVersion();
+    // Stops the running install, which then takes back what it did, and
+    // closes the window once it has.
+    void StopInstall();
+    // Acts on a request to end the program from outside the window.
+    void TakeEndRequest();
 
     std::unique_ptr<WizardEvents> events_;
+    Installation* install_ = nullptr;  // the install running, if one is
+    bool closingAfterInstall_ = false;
+    bool askingToStop_ = false;
 };
 
 // The main window, for the whole run.

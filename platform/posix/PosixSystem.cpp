@@ -1,6 +1,8 @@
 #include "platform/posix/PosixSystem.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,6 +13,24 @@
 namespace sys::posix {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The signals a program is asked to end by, and what each asks.
+constexpr std::pair<int, EndRequest> kEndSignals[] = {
+    {SIGINT, EndRequest::Close}, {SIGTERM, EndRequest::EndSession}, {SIGHUP, EndRequest::EndSession}};
+
+// The last request caught; a signal handler may only store it.
+std::atomic<int> caught{static_cast<int>(EndRequest::None)};
+
+void Catch(int signal)
+{
+    for (const auto& [number, request] : kEndSignals)
+        if (number == signal)
+            caught = static_cast<int>(request);
+}
+
+}  // namespace
 
 PosixSystem::PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, fs::path tempFolder,
                          std::string userName)
@@ -127,6 +147,20 @@ std::unique_ptr<Library> PosixLibraries::Load(const std::string& path)
     if (handle == nullptr)
         return nullptr;
     return std::make_unique<PosixLibrary>(handle);
+}
+
+void PosixSystem::CatchEndRequests(bool catching)
+{
+    struct sigaction action {};
+    action.sa_handler = catching ? Catch : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (const auto& [number, request] : kEndSignals)
+        sigaction(number, &action, nullptr);
+}
+
+EndRequest PosixSystem::TakeEndRequest()
+{
+    return static_cast<EndRequest>(caught.exchange(static_cast<int>(EndRequest::None)));
 }
 
 }  // namespace sys::posix

@@ -23,6 +23,9 @@ public:
     // A lock on a file in the root: the root is the stand-in's machine, as a
     // prefix is Wine's, whose named objects are the prefix's own.
     std::unique_ptr<SetupLock> LockSetup() override;
+    // Ctrl+C (SIGINT) closes, SIGTERM and SIGHUP (the session ending) end.
+    void CatchEndRequests(bool catching) override;
+    EndRequest TakeEndRequest() override;
 
     // The Windows folders this stand-in serves, relative to drive C.
     static constexpr const char* kWindowsFolder = "windows";

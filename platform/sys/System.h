@@ -18,6 +18,11 @@ public:
     virtual ~SetupLock() = default;
 };
 
+// A request to end the program that comes from outside its window (on
+// Linux, a signal): close as its close box does, or end because the session
+// ends (logging off, shutting down).
+enum class EndRequest { None, Close, EndSession };
+
 // What the program asks of the system about itself and its surroundings.
 // Paths are Windows paths in UTF-8.
 class System {
@@ -36,6 +41,12 @@ public:
     virtual bool RunsElevated() = 0;
     // Makes a folder the process's current folder (SetCurrentDirectoryW).
     virtual bool SetCurrentFolder(const std::string& path) = 0;
+    // While catching, a request to end the program from outside its window
+    // waits for TakeEndRequest, rather than ending the program at once: for
+    // work that must not stop half-way. Windows sends such requests to the
+    // window itself, so there nothing waits.
+    virtual void CatchEndRequests(bool catching) = 0;
+    virtual EndRequest TakeEndRequest() = 0;
     // Takes the machine's one setup-program lock; nothing while another
     // process holds it. Where no lock can be made at all, the program runs
     // unguarded rather than not at all.

@@ -21,7 +21,7 @@ void TForm::Show()
 
 void TForm::Close()
 {
-    if (closed_)
+    if (closed_ || !CloseQuery())
         return;
     application_.HandleEvent([this] { FormClose(); });
     closed_ = true;
@@ -90,6 +90,11 @@ void TApplication::MessageBox(MessageKind kind, const std::string& text)
 {
     const std::string title = mainForm_ != nullptr ? mainForm_->Caption() : Title;
     view_.ShowMessage(kind, title, text);
+}
+
+bool TApplication::Ask(const std::string& text)
+{
+    return view_.Ask(mainForm_ != nullptr ? mainForm_->Caption() : Title, text);
 }
 
 std::string ParamStr(const TApplication& application, size_t index)

@@ -5,6 +5,7 @@
 #include "platform/vcl/View.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ public:
     }
 
     void Show();   // runs OnShow, then the view shows the window
-    void Close();  // runs OnClose; the message loop ends
+    // Runs OnClose and the message loop ends, unless CloseQuery keeps the form open.
+    void Close();
     bool Closed() const { return closed_; }
+    // Asked when the session (Windows, the desktop) is to end: why the form
+    // holds it, or nothing when it may end.
+    virtual std::optional<std::string> HoldSessionEnd() { return std::nullopt; }
 
     std::vector<std::string> Pictures;  // picture files, by index
 
@@ -46,6 +51,8 @@ public:
     TLMDMMButton* EscapeButton();
 
 protected:
+    // Asked before the form closes; false keeps it open.
+    virtual bool CloseQuery() { return true; }
     virtual void FormShow() {}
     virtual void FormClose() {}
     virtual void FormDestroy() {}
@@ -89,6 +96,8 @@ public:
     void ShowException(const std::exception& error);
     // A modal message box with one OK button, titled like the main window.
     void MessageBox(MessageKind kind, const std::string& text);
+    // A modal question with Yes and No, titled alike; true for Yes.
+    bool Ask(const std::string& text);
 
 private:
     sys::Services& services_;

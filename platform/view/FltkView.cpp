@@ -187,6 +187,34 @@ void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std
         fl_message("%s", text.c_str());
 }
 
+bool FltkView::Ask(const std::string& title, const std::string& text)
+{
+    fl_message_title(title.c_str());
+    Fl_Widget* icon = fl_message_icon();
+    icon->labeltype(FL_NORMAL_LABEL);
+    icon->box(FL_THIN_UP_BOX);
+    icon->labelcolor(FL_BLUE);
+    // Esc and the close box answer No, as the first button.
+    return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
+}
+
+void FltkView::RunWhile(const std::function<bool()>& busy)
+{
+    while (busy())
+        Fl::wait(0.1);
+}
+
+void FltkView::Post(std::function<void()> task)
+{
+    // Fl::awake wakes the loop from any thread and has it call the function.
+    Fl::awake(
+        [](void* data) {
+            const std::unique_ptr<std::function<void()>> posted(static_cast<std::function<void()>*>(data));
+            (*posted)();
+        },
+        new std::function<void()>(std::move(task)));
+}
+
 std::optional<std::string> FltkView::BrowseForFolder(const std::string& start)
 {
     Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
@@ -200,6 +228,7 @@ std::optional<std::string> FltkView::BrowseForFolder(const std::string& start)
 
 void FltkView::Run(TForm& form)
 {
+    Fl::lock();  // lets other threads wake the loop (Post)
     Build(form);
     window_->show();
     // The arrow from the start, as after leaving a control with a cursor of its own.

@@ -15,8 +15,7 @@ class Fl_RGB_Image;
 
 // The window on screen, drawn with FLTK: every control of the form at the
 // place its description gives. Changes of the model are drawn when the loop
-// next runs; the gauge's are drawn at once, since the install that moves it
-// runs inside a click and the loop waits until it ends.
+// next runs, the gauge's at once.
 class FltkView : public View {
 public:
     // Folder paths as the program sees them (Windows paths) and as the
@@ -37,7 +36,10 @@ public:
 
     void Changed(TControl& control) override;
     void ShowMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    bool Ask(const std::string& title, const std::string& text) override;
     void Run(TForm& form) override;
+    void RunWhile(const std::function<bool()>& busy) override;
+    void Post(std::function<void()> task) override;
 
 private:
     class WidgetMaker;

@@ -4,6 +4,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/view/TerminalPage.h"
 
+#include <chrono>
 #include <iostream>
 #include <utility>
 
@@ -19,6 +20,56 @@ void HeadlessView::ShowMessage(MessageKind kind, const std::string& title, const
     messages.push_back({kind, title, text});
     if (output_ != nullptr)
         *output_ << "[" << title << "] " << text << "  (OK)\n";
+}
+
+bool HeadlessView::Ask(const std::string& title, const std::string& text)
+{
+    messages.push_back({MessageKind::Question, title, text});
+    if (output_ != nullptr && commands_ != nullptr) {
+        *output_ << "[" << title << "] " << text << "  (y = Yes, n = No) > " << std::flush;
+        std::string line;
+        while (std::getline(*commands_, line) && (line.empty() || (line[0] != 'y' && line[0] != 'n')))
+            *output_ << "(y = Yes, n = No) > " << std::flush;
+        return !line.empty() && line[0] == 'y';
+    }
+    if (answers.empty())
+        return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void HeadlessView::Post(std::function<void()> task)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    posted_.notify_one();
+}
+
+void HeadlessView::RunPostedTasks()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            const std::lock_guard lock(mutex_);
+            if (tasks_.empty())
+                return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+void HeadlessView::RunWhile(const std::function<bool()>& busy)
+{
+    while (busy()) {
+        RunPostedTasks();
+        std::unique_lock lock(mutex_);
+        posted_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !tasks_.empty(); });
+    }
 }
 
 namespace {

@@ -2,7 +2,10 @@
 
 #include "platform/vcl/View.h"
 
+#include <condition_variable>
+#include <deque>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +13,11 @@
 class TLMDMMButton;
 
 // A view without a window. Message boxes are recorded and answered OK at
-// once; every change of the gauge's position is recorded, so tests see what
+// once, questions with the answers given beforehand (Yes when there are
+// none); every change of the gauge's position is recorded, so tests see what
 // the user would have seen. Run reads simple commands from a stream and
-// prints the page laid out as the window shows it, for a terminal demo.
+// prints the page laid out as the window shows it, for a terminal demo; there
+// a question is answered by a line that starts with y or n.
 class HeadlessView : public View {
 public:
     struct Message {
@@ -28,14 +33,19 @@ public:
 
     void Changed(TControl& control) override;
     void ShowMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    bool Ask(const std::string& title, const std::string& text) override;
     void Run(TForm& form) override;
+    void RunWhile(const std::function<bool()>& busy) override;
+    void Post(std::function<void()> task) override;
 
-    std::vector<Message> messages;
+    std::vector<Message> messages;    // questions too, as kind Question
     std::vector<int> gaugePositions;  // each position the gauge was set to
+    std::deque<bool> answers;         // to the questions to come, in order
 
 private:
     void PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons);
     void PrintMemo(const std::vector<std::string>& lines);
+    void RunPostedTasks();
 
     static constexpr size_t kScreenLines = 20;
 
@@ -43,4 +53,7 @@ private:
     std::ostream* output_ = nullptr;
     std::vector<std::string> memoShown_;  // the long text on the screen since it was printed
     std::optional<std::string> command_;  // given while a long text was printed
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<std::function<void()>> tasks_;
 };

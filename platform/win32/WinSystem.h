@@ -19,6 +19,8 @@ public:
     bool RunsElevated() override;
     bool SetCurrentFolder(const std::string& path) override;
     std::unique_ptr<SetupLock> LockSetup() override;  // a named mutex of the machine
+    void CatchEndRequests(bool) override {}
+    EndRequest TakeEndRequest() override { return EndRequest::None; }
 
 private:
     std::vector<std::string> arguments_;

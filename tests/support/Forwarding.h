@@ -113,6 +113,8 @@ public:
     bool RunsElevated() override { return real_.RunsElevated(); }
     bool SetCurrentFolder(const std::string& path) override { return real_.SetCurrentFolder(path); }
     std::unique_ptr<sys::SetupLock> LockSetup() override { return real_.LockSetup(); }
+    void CatchEndRequests(bool catching) override { real_.CatchEndRequests(catching); }
+    sys::EndRequest TakeEndRequest() override { return real_.TakeEndRequest(); }
 
 private:
     sys::System& real_;

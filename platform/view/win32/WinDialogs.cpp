@@ -26,6 +26,12 @@ void ShowMessageBox(HWND owner, MessageKind kind, const std::string& title, cons
     MessageBoxW(owner, util::ToWideShown(text).c_str(), util::ToWideShown(title).c_str(), type);
 }
 
+bool AskYesNo(HWND owner, const std::string& title, const std::string& text)
+{
+    const UINT type = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL);
+    return MessageBoxW(owner, util::ToWideShown(text).c_str(), util::ToWideShown(title).c_str(), type) == IDYES;
+}
+
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title, const std::string& start)
 {
     // The dialog's resizable style needs COM on this thread, for this call only.

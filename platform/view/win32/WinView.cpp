@@ -77,6 +77,60 @@ void WinView::ShowMessage(MessageKind kind, const std::string& title, const std:
     ShowMessageBox(main_, kind, title, text);
 }
 
+bool WinView::Ask(const std::string& title, const std::string& text)
+{
+    return AskYesNo(main_, title, text);
+}
+
+void WinView::Post(std::function<void()> task)
+{
+    {
+        const std::lock_guard lock(tasksMutex_);
+        tasks_.push_back(std::move(task));
+    }
+    if (HWND window = postTo_.load())
+        PostMessageW(window, kRunPostedTasks, 0, 0);
+}
+
+void WinView::RunPostedTasks()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            const std::lock_guard lock(tasksMutex_);
+            if (tasks_.empty())
+                return;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+void WinView::Dispatch(MSG& message)
+{
+    if (TakeKey(message) || IsDialogMessageW(main_, &message))
+        return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void WinView::RunWhile(const std::function<bool()>& busy)
+{
+    while (busy()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(message.wParam));  // for the loop around this one
+                return;
+            }
+            Dispatch(message);
+        }
+        RunPostedTasks();  // also those posted before there was a window
+    }
+}
+
 void WinView::Run(TForm& form)
 {
     form_ = &form;
@@ -96,14 +150,15 @@ void WinView::Run(TForm& form)
         Create(*child, main_);
     ShowWindow(main_, SW_SHOW);
     UpdateWindow(main_);
+    postTo_ = main_;
 
     MSG message;
-    while (!form.Closed() && GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (TakeKey(message) || IsDialogMessageW(main_, &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (!form.Closed() && GetMessageW(&message, nullptr, 0, 0) > 0)
+        Dispatch(message);
+    postTo_ = nullptr;
+    if (sessionEndHeld_)
+        ShutdownBlockReasonDestroy(main_);
+    sessionEndHeld_ = false;
     DestroyWindow(main_);
     main_ = nullptr;
     owners_.clear();
@@ -229,7 +284,23 @@ LRESULT WinView::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     TControl& control = owner->Model();
     switch (message) {
     case WM_CLOSE:
-        form_->Close();  // the form's close handler; the loop ends
+        form_->Close();  // the form's close handler; the loop ends, if the form lets it close
+        return 0;
+    case WM_QUERYENDSESSION:
+        if (window != main_)
+            break;
+        if (const auto reason = form_->HoldSessionEnd()) {
+            ShutdownBlockReasonCreate(main_, util::ToWideShown(*reason).c_str());
+            sessionEndHeld_ = true;
+            return FALSE;
+        }
+        return TRUE;
+    case WM_ENDSESSION:
+        if (window == main_ && wParam != FALSE)
+            form_->Close();
+        return 0;
+    case kRunPostedTasks:
+        RunPostedTasks();
         return 0;
     case WM_DPICHANGED:
         if (window == main_)

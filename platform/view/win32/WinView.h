@@ -7,8 +7,12 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,13 +21,13 @@ class TForm;
 
 // The window in native Win32 controls, one WinControl for each control of
 // the form. Every control is created when the loop starts; a change of the
-// model updates its windows at once, so the gauge repaints while the install
-// keeps the thread busy. The form's coordinates are its layout at 96 DPI;
+// model updates its windows at once. The form's coordinates are its layout at 96 DPI;
 // the windows are that layout scaled to the DPI of the monitor the window
 // is on, again whenever it moves to a monitor of another DPI.
 // Enter presses the focused push button or else the form's default button
 // (the cancel button where that is the only one); Esc presses the cancel
-// button.
+// button. When Windows asks to end the session and the form holds it, the
+// window tells Windows why (the shutdown block reason) until it closes.
 class WinView : public View, private WindowMaker {
 public:
     explicit WinView(HINSTANCE instance);
@@ -33,9 +37,19 @@ public:
 
     void Changed(TControl& control) override;
     void ShowMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    bool Ask(const std::string& title, const std::string& text) override;
     void Run(TForm& form) override;
+    void RunWhile(const std::function<bool()>& busy) override;
+    void Post(std::function<void()> task) override;
 
 private:
+    // The message that has the window run what was posted.
+    static constexpr UINT kRunPostedTasks = WM_APP + 1;
+
+    // One message of the loop, the keys the form takes first.
+    void Dispatch(MSG& message);
+    void RunPostedTasks();
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The control a window belongs to, or null.
@@ -52,7 +66,6 @@ private:
     // Enter and Esc on the window press the button they stand for; true for
     // a key taken here.
     bool TakeKey(const MSG& message);
-    // The form's shown button with this role, or null.
 
     HINSTANCE instance_;
     GdiCache gdi_;
@@ -62,4 +75,8 @@ private:
     std::vector<std::unique_ptr<WinControl>> controls_;  // the form's first
     std::map<TControl*, WinControl*> byModel_;
     std::map<HWND, WinControl*> owners_;
+    std::atomic<HWND> postTo_ = nullptr;  // the window that runs posted tasks, while it is there
+    std::mutex tasksMutex_;
+    std::deque<std::function<void()>> tasks_;
+    bool sessionEndHeld_ = false;
 };
