@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const fs::path temp = world.root / "drive_c" / "d" / "xxx.tmp";
     std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::string problem;
-    UnpackPlainContainer(world.platform.services(), "C:\\d\\xxx.tmp", &problem);
+    UnpackPlainContainer(world.platform.services(), "C:\\d\\xxx.tmp", "C:\\d", &problem);
     if (fs::exists(temp))
         std::abort();  // the temporary file is always deleted
     for (const auto& entry : fs::recursive_directory_iterator(world.root / "drive_c")) {
