@@ -51,6 +51,37 @@ private:
     TForm& form_;
 };
 
+// A message box's text broken into lines of at most about 64 letters, at
+// spaces, as Windows breaks it: FLTK draws each line whole, however wide.
+std::string WrappedForBox(const std::string& text)
+{
+    constexpr size_t kMostLetters = 64;
+    std::string wrapped;
+    size_t lineStart = 0, letters = 0, lastSpace = std::string::npos;
+    for (char c : text) {
+        wrapped += c;
+        if (c == '\n') {
+            lineStart = wrapped.size();
+            letters = 0;
+            lastSpace = std::string::npos;
+            continue;
+        }
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++letters;  // a UTF-8 sequence counts once
+        if (c == ' ')
+            lastSpace = wrapped.size() - 1;
+        if (letters > kMostLetters && lastSpace != std::string::npos && lastSpace >= lineStart) {
+            wrapped[lastSpace] = '\n';
+            lineStart = lastSpace + 1;
+            letters = 0;
+            for (size_t i = lineStart; i < wrapped.size(); ++i)
+                letters += (static_cast<unsigned char>(wrapped[i]) & 0xC0) != 0x80 ? 1 : 0;
+            lastSpace = std::string::npos;
+        }
+    }
+    return wrapped;
+}
+
 }  // namespace
 
 FltkView::FltkView(Folders folders, PictureSource pictures)
@@ -182,9 +213,9 @@ void FltkView::ShowMessage(MessageKind kind, const std::string& title, const std
     icon->labelcolor(kind == MessageKind::Error ? FL_RED : FL_BLUE);
     // The text is shown as it stands, never read as a format.
     if (kind == MessageKind::Error)
-        fl_alert("%s", text.c_str());
+        fl_alert("%s", WrappedForBox(text).c_str());
     else
-        fl_message("%s", text.c_str());
+        fl_message("%s", WrappedForBox(text).c_str());
 }
 
 bool FltkView::Ask(const std::string& title, const std::string& text)
@@ -195,7 +226,7 @@ bool FltkView::Ask(const std::string& title, const std::string& text)
     icon->box(FL_THIN_UP_BOX);
     icon->labelcolor(FL_BLUE);
     // Esc and the close box answer No, as the first button.
-    return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1;
+    return fl_choice("%s", "No", "Yes", nullptr, WrappedForBox(text).c_str()) == 1;
 }
 
 void FltkView::RunWhile(const std::function<bool()>& busy)

@@ -150,14 +150,15 @@ std::vector<unsigned long> VirtualDisplay::Windows(const std::string& title) con
     return windows;
 }
 
-std::vector<unsigned long> VirtualDisplay::WaitForWindows(const std::string& title, size_t count) const
+std::vector<unsigned long> VirtualDisplay::WaitForWindows(const std::string& title, size_t count,
+                                                          std::chrono::milliseconds timeout) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         auto windows = Windows(title);
         if (windows.size() == count || std::chrono::steady_clock::now() > deadline)
             return windows;
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(10ms);
     }
 }
 

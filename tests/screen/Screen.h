@@ -39,8 +39,9 @@ public:
 
     // The visible top-level windows of that title, oldest first.
     std::vector<unsigned long> Windows(const std::string& title) const;
-    // Waits until there are count windows of the title; returns them.
-    std::vector<unsigned long> WaitForWindows(const std::string& title, size_t count) const;
+    // Waits until there are count windows of the title, or the time is out; returns them.
+    std::vector<unsigned long> WaitForWindows(const std::string& title, size_t count,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
     Image Capture(unsigned long window) const;
     Image CaptureScreen() const;
     // Captures the window until it differs from before and then holds still.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "screen/Screen.h"
+#include "support/Distribution.h"
 #include "support/TestWorld.h"
 
+#include "container/ContainerFormat.h"
 #include "platform/view/Artwork.h"
 #include "platform/view/FltkView.h"
 #include "platform/view/FltkWidgets.h"
@@ -15,8 +17,11 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -305,6 +310,66 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     display->Click(uninstallWindow, kExitX, kExitY);
     EXPECT_EQ(uninstall->Wait(10s), 0);
     EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\orlisto.exe")));
+}
+
+// All through a large install the window takes the keyboard at once: Esc
+// asks whether to stop the install within a second, every time it is
+// pressed, and No lets the install go on to the finished page.
+TEST_F(WizardOnScreen, TheWindowAnswersWithinASecondAllThroughALargeInstall)
+{
+    std::string large(32 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& byte : large)
+        byte = static_cast<char>(random());
+    const std::vector<ManifestEntry> manifest = SampleManifest();
+    const ManifestEntry first = *std::find_if(manifest.begin(), manifest.end(), [](const ManifestEntry& entry) {
+        return TargetFolderOf(entry.kind) == TargetFolder::Product;
+    });
+    world.PutDistribution(ArchiveOf(SampleContainers([&](const std::string& baseName, std::string& bytes) {
+        if (baseName == first.baseName)
+            bytes = EncipherContainer(PlainContainer(first.kind, first.targetName, Md5Hex(large), large),
+                                      SampleSecrets().containerPassphrase);
+    })));
+    auto program = Start("C:\\dist\\setup.exe");
+    const unsigned long window = MainWindow();
+    Image page = display->WaitForChange(window, Image{});
+    for (const char* shot : {"action", "licence", "prerequisites", "destination", "ready"})
+        page = KeyAndSettle(window, "Return", std::string("large-") + shot);
+
+    display->Keys({"Return"});
+    auto finished = [](const Image& shot) {
+        return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
+    };
+    int answers = 0;
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!finished(display->Capture(window)) && std::chrono::steady_clock::now() < deadline) {
+        const auto asked = std::chrono::steady_clock::now();
+        display->Keys({"Escape"});
+        const auto windows = display->WaitForWindows(kTitle, 2, 1s);
+        if (windows.size() != 2) {
+            // Esc that came on the finished page pressed Exit there.
+            if (!program->Running() || finished(display->Capture(window)))
+                break;
+            FAIL() << "Esc had no answer within a second, after " << answers << " answers";
+        }
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+        if (answers++ == 0) {
+            display->CaptureScreen().SavePng(kShots / "large-stop-question.png");
+            // The question's lines are broken to fit, its buttons on the screen.
+            const auto box = display->GeometryOf(windows[0] == window ? windows[1] : windows[0]);
+            EXPECT_LT(box.width, display->CaptureScreen().width);
+        }
+        display->Keys({"Escape"});  // No
+        ASSERT_EQ(display->WaitForWindows(kTitle, 1).size(), 1u) << "the question stays";
+    }
+    std::cout << answers << " answers, the slowest after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
+    EXPECT_GE(answers, 3) << "the install ended before the window was asked";
+    EXPECT_EQ(world.ReadFile("C:\\Program Files\\Orlisto\\" + first.targetName).size(), large.size());
+    if (program->Running())
+        display->Keys({"Return"});
+    EXPECT_EQ(program->Wait(10s), 0);
 }
 
 // The install moves the gauge inside a click, without returning to the loop:
