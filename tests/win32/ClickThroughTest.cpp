@@ -8,6 +8,7 @@
 // form's layout at the screen's DPI (ORLISTO_DPI names the DPI the prefix was
 // given), every label must hold its text and every picture fill its frame; a
 // picture of every page is kept in the screenshot folder.
+#include "container/ContainerFormat.h"
 #include "support/Distribution.h"
 #include "support/Process.h"
 #include "win32/Desktop.h"
@@ -20,11 +21,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -919,6 +922,87 @@ TEST(ClickThrough, MovedToAMonitorOfAnotherDpiTheWindowScalesAnew)
     wizard.BringToFront();
     PressKey(VK_ESCAPE);
     EXPECT_EQ(wizard.ExitCode(), 0);
+}
+
+// A large install: all through it the window answers the system within a
+// second; Esc asks whether to stop it and No goes on; the session's end is
+// then held while the install is taken back, and the machine is as it was.
+TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
+{
+    const std::string folder = "C:\\orlisto-large", destination = "C:\\Program Files\\Orlisto";
+    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"setup.exe", "UnzDll.dll"})
+        ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (folder + "\\" + name).c_str(), FALSE));
+    {
+        std::string large(64 << 20, '\0');
+        std::mt19937 random(7);
+        for (char& byte : large)
+            byte = static_cast<char>(random());
+        const std::vector<ManifestEntry> manifest = SampleManifest();
+        const ManifestEntry first = *std::find_if(manifest.begin(), manifest.end(), [](const ManifestEntry& entry) {
+            return TargetFolderOf(entry.kind) == TargetFolder::Product;
+        });
+        std::ofstream(folder + "\\orlinst.ilb", std::ios::binary)
+            << ArchiveOf(SampleContainers([&](const std::string& baseName, std::string& bytes) {
+                   if (baseName == first.baseName)
+                       bytes = EncipherContainer(PlainContainer(first.kind, first.targetName, Md5Hex(large), large),
+                                                 SampleSecrets().containerPassphrase);
+               }));
+    }
+    {
+        Wizard wizard(folder + "\\setup.exe", "");
+        ASSERT_TRUE(wizard.started());
+        wizard.BringToFront();
+        for (const char* page : {"Install", kLicence, kPrerequisites, kDestinationPage, kReady}) {
+            PressKey(VK_RETURN);
+            ASSERT_TRUE(wizard.WaitForPage(page)) << page;
+        }
+        PressKey(VK_RETURN);
+        ASSERT_TRUE(wizard.WaitForPage(kProgress));
+
+        // The system asks the window as it does to tell a hung one.
+        int answers = 0;
+        const auto answersForAWhile = [&] {
+            for (int i = 0; i < 10; ++i) {
+                DWORD_PTR result = 0;
+                ASSERT_NE(SendMessageTimeoutW(wizard.window(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result), 0)
+                    << "no answer within a second, after " << answers << " answers";
+                ++answers;
+                std::this_thread::sleep_for(20ms);
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(answersForAWhile());
+        PressKey(VK_ESCAPE);
+        HWND question = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (question = wizard.Dialog()) != nullptr; }, 10s));
+        EXPECT_EQ(Wizard::MessageText(question),
+                  "Do you want to stop the install? Setup then takes back everything it has done so far, and the "
+                  "computer is as it was before.");
+        RECT area;
+        GetWindowRect(question, &area);
+        Screenshot("7-stop-question", area);
+        SetForegroundWindow(question);
+        WaitFor([question] { return GetForegroundWindow() == question; }, 10s);
+        PressKey('N');
+        ASSERT_TRUE(WaitFor([&] { return wizard.Dialog() == nullptr; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(answersForAWhile());
+        ASSERT_TRUE(wizard.Shows(kProgress)) << "the install ended before the session's end came";
+
+        DWORD_PTR endsSession = TRUE;
+        ASSERT_NE(SendMessageTimeoutW(wizard.window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000,
+                                      &endsSession),
+                  0);
+        EXPECT_EQ(endsSession, static_cast<DWORD_PTR>(FALSE)) << "the session's end was not held";
+        EXPECT_EQ(wizard.ExitCode(), 0);
+    }
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
+    for (const char* name : {"setup.exe", "UnzDll.dll", "orlinst.ilb"})
+        DeleteFileA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)

@@ -400,7 +400,7 @@ TEST_F(RoundTrip, AFileInUseIsNamedAndDeletedWhenWindowsNextStarts)
     for (const auto& [clsid, name, file] : kPluginClasses)
         EXPECT_FALSE(ClassesKeyExists(std::string("CLSID\\") + clsid)) << name;
     EXPECT_FALSE(ClassesKeyExists(".orl"));
-    EXPECT_FALSE(ClassesString(kUninstallEntry, "DisplayName", HKEY_LOCAL_MACHINE));
+    EXPECT_FALSE(ClassesString(kUninstallEntry, L"DisplayName", HKEY_LOCAL_MACHINE));
     EXPECT_FALSE(Exists(startMenu));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Exists(destination + "\\setup.exe") && std::chrono::steady_clock::now() < deadline)
