@@ -9,7 +9,6 @@
 #include "support/Distribution.h"
 #include "support/TestWorld.h"
 
-#include "container/ContainerFormat.h"
 #include "platform/view/Artwork.h"
 #include "platform/view/FltkView.h"
 #include "platform/view/FltkWidgets.h"
@@ -17,11 +16,9 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -317,19 +314,8 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
 // pressed, and No lets the install go on to the finished page.
 TEST_F(WizardOnScreen, TheWindowAnswersWithinASecondAllThroughALargeInstall)
 {
-    std::string large(32 << 20, '\0');
-    std::mt19937 random(7);
-    for (char& byte : large)
-        byte = static_cast<char>(random());
-    const std::vector<ManifestEntry> manifest = SampleManifest();
-    const ManifestEntry first = *std::find_if(manifest.begin(), manifest.end(), [](const ManifestEntry& entry) {
-        return TargetFolderOf(entry.kind) == TargetFolder::Product;
-    });
-    world.PutDistribution(ArchiveOf(SampleContainers([&](const std::string& baseName, std::string& bytes) {
-        if (baseName == first.baseName)
-            bytes = EncipherContainer(PlainContainer(first.kind, first.targetName, Md5Hex(large), large),
-                                      SampleSecrets().containerPassphrase);
-    })));
+    const LargeArchive archive = SampleArchiveWithALargeFile(32 << 20);
+    world.PutDistribution(archive.bytes);
     auto program = Start("C:\\dist\\setup.exe");
     const unsigned long window = MainWindow();
     Image page = display->WaitForChange(window, Image{});
@@ -366,7 +352,7 @@ TEST_F(WizardOnScreen, TheWindowAnswersWithinASecondAllThroughALargeInstall)
     std::cout << answers << " answers, the slowest after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
     EXPECT_GE(answers, 3) << "the install ended before the window was asked";
-    EXPECT_EQ(world.ReadFile("C:\\Program Files\\Orlisto\\" + first.targetName).size(), large.size());
+    EXPECT_EQ(world.ReadFile("C:\\Program Files\\Orlisto\\" + archive.name).size(), archive.size);
     if (program->Running())
         display->Keys({"Return"});
     EXPECT_EQ(program->Wait(10s), 0);

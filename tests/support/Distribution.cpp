@@ -10,6 +10,7 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -83,6 +84,24 @@ std::vector<std::pair<std::string, std::string>> SampleContainers(
     }
     fs::remove_all(folder);
     return containers;
+}
+
+LargeArchive SampleArchiveWithALargeFile(size_t size)
+{
+    std::string large(size, '\0');
+    std::mt19937 random(7);
+    for (char& byte : large)
+        byte = static_cast<char>(random());
+    const std::vector<ManifestEntry> manifest = SampleManifest();
+    const ManifestEntry first = *std::find_if(manifest.begin(), manifest.end(), [](const ManifestEntry& entry) {
+        return TargetFolderOf(entry.kind) == TargetFolder::Product;
+    });
+    const std::string bytes = ArchiveOf(SampleContainers([&](const std::string& baseName, std::string& container) {
+        if (baseName == first.baseName)
+            container = EncipherContainer(PlainContainer(first.kind, first.targetName, Md5Hex(large), large),
+                                          SampleSecrets().containerPassphrase);
+    }));
+    return {bytes, first.targetName, size};
 }
 
 std::vector<std::pair<std::string, std::string>> ProjectFileAssociation(const std::string& program)

@@ -29,6 +29,16 @@ std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& co
 std::vector<std::pair<std::string, std::string>> SampleContainers(
     const std::function<void(const std::string& baseName, std::string& bytes)>& change = {});
 
+// The sample archive with its first product file at the top of the
+// destination made size random bytes long, for an install that takes a while;
+// name is that file's name in the destination.
+struct LargeArchive {
+    std::string bytes;
+    std::string name;
+    size_t size;
+};
+LargeArchive SampleArchiveWithALargeFile(size_t size);
+
 // The keys under HKEY_CLASSES_ROOT and their default values that associate
 // project files with the installed program, in the order the install writes them.
 std::vector<std::pair<std::string, std::string>> ProjectFileAssociation(const std::string& program);

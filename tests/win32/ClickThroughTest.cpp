@@ -8,7 +8,6 @@
 // form's layout at the screen's DPI (ORLISTO_DPI names the DPI the prefix was
 // given), every label must hold its text and every picture fill its frame; a
 // picture of every page is kept in the screenshot folder.
-#include "container/ContainerFormat.h"
 #include "support/Distribution.h"
 #include "support/Process.h"
 #include "win32/Desktop.h"
@@ -27,7 +26,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -934,22 +932,7 @@ TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
     CreateDirectoryA(folder.c_str(), nullptr);
     for (const char* name : {"setup.exe", "UnzDll.dll"})
         ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (folder + "\\" + name).c_str(), FALSE));
-    {
-        std::string large(64 << 20, '\0');
-        std::mt19937 random(7);
-        for (char& byte : large)
-            byte = static_cast<char>(random());
-        const std::vector<ManifestEntry> manifest = SampleManifest();
-        const ManifestEntry first = *std::find_if(manifest.begin(), manifest.end(), [](const ManifestEntry& entry) {
-            return TargetFolderOf(entry.kind) == TargetFolder::Product;
-        });
-        std::ofstream(folder + "\\orlinst.ilb", std::ios::binary)
-            << ArchiveOf(SampleContainers([&](const std::string& baseName, std::string& bytes) {
-                   if (baseName == first.baseName)
-                       bytes = EncipherContainer(PlainContainer(first.kind, first.targetName, Md5Hex(large), large),
-                                                 SampleSecrets().containerPassphrase);
-               }));
-    }
+    std::ofstream(folder + "\\orlinst.ilb", std::ios::binary) << SampleArchiveWithALargeFile(64 << 20).bytes;
     {
         Wizard wizard(folder + "\\setup.exe", "");
         ASSERT_TRUE(wizard.started());
