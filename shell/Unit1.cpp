@@ -52,7 +52,8 @@ InstallEvents& TForm1::Events()
 
 void TForm1::FormShow()
 {
-    WorkFolder = Sys().system->TempPath() + kWorkFolderName;
+    const std::string temp = Sys().system->TempPath();
+    WorkFolder = temp.empty() ? std::string() : temp + kWorkFolderName;
     // Without a Programs folder there is none for the product's shortcuts:
     // never the current drive's root, or whatever folder a path of it meets.
     const std::string programs = GetSpecialFolder(sys::kCsidlPrograms);
@@ -63,6 +64,10 @@ void TForm1::FormShow()
 
 void TForm1::FormClose()
 {
+    // A program that ends before its first show has no work folder: an empty
+    // name would stand for the current folder, the user's own.
+    if (WorkFolder.empty())
+        return;
     // The self-removal script must outlive the program; it removes itself.
     DeletePlainFiles(*Sys().files, WorkFolder, SelfRemovalScriptPath);
     Sys().files->RemoveDir(WorkFolder);

@@ -5,6 +5,7 @@
 #include "support/Forwarding.h"
 #include "support/Process.h"
 
+#include "platform/util/AsciiCase.h"
 #include "platform/util/Wildcard.h"
 #include "platform/vcl/FindFiles.h"
 #include "platform/vcl/IniFiles.h"
@@ -126,8 +127,14 @@ TEST(InstallRefusal, DestinationsThatCannotBeUsedAsTyped)
         EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
         EXPECT_EQ(RegistryDump(*run.world.services().registry), registryBefore);
         EXPECT_EQ(Tree(run.world, run.files, "C:\\Program Files"), driveBefore);
+        // Listed, not asked for by name: Windows answers for "C:\CON" as the device.
+        std::vector<std::string> topFolders;
+        for (const sys::FoundFile& found : FindFiles(run.files, "C:\\*", sys::kAttrDirectory))
+            topFolders.push_back(found.name);
         for (const char* made : {"Orlisto", "Apps", "Video", "CON", "Orlisto.", "Programs"})
-            EXPECT_FALSE(run.files.Exists(std::string("C:\\") + made)) << made;
+            EXPECT_FALSE(std::any_of(topFolders.begin(), topFolders.end(),
+                                     [&](const std::string& name) { return util::EqualsIgnoringCase(name, made); }))
+                << made;
     }
     // The longest that fits installs whole.
     Installer run;
@@ -147,7 +154,9 @@ TEST_F(InstallFailure, WhileOrlistoRunsTheInstallIsRefusedUntilItIsClosed)
     world.view.messages.clear();
     const fs::path program = world.Host(destination + "\\orlisto.exe");
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-    auto orlisto = std::make_unique<Process>(program);
+    // Held before its window: the tests run without a display.
+    auto orlisto = std::make_unique<Process>(program, std::vector<std::string>{},
+                                             std::map<std::string, std::string>{}, "", Process::Start::Held);
     const auto before = Tree(world, files, destination);
     const std::string registryBefore = RegistryDump(*world.services().registry);
 
@@ -588,6 +597,10 @@ private:
 // whole and its uninstall leaves nothing.
 TEST(InterruptedInstall, TheNextStartTakesItBackAndSaysSo)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a death test's child runs the test anew on the one real machine; the click-through kills a "
+                    "real setup.exe instead";
+#endif
     struct Kill {
         const char* where;
         const char* beforeWriting;  // the end of the path whose writing kills, or
@@ -678,13 +691,15 @@ TEST_F(InstallFailure, RecordThatCannotBeWrittenIsToldAndTakenBack)
     ExpectNothingOfTheInstallLeft(*this);
 }
 
-// A registry in which no value can be written, as for a user who may not.
+// A registry in which no value of the classes can be written, as for a user
+// who may not.
 class ValuesRefused : public ForwardingRegistry {
 public:
     using ForwardingRegistry::ForwardingRegistry;
-    bool WriteString(sys::RootKey, const std::string&, const std::string&, const std::string&) override
+    bool WriteString(sys::RootKey root, const std::string& path, const std::string& name,
+                     const std::string& value) override
     {
-        return false;
+        return root != sys::RootKey::ClassesRoot && ForwardingRegistry::WriteString(root, path, name, value);
     }
 };
 

@@ -152,6 +152,19 @@ TEST(Wizard, MissingArchiveEndsTheProgramWithOneMessage)
     }
 }
 
+// A window closed before its first show has made no work folder: its close
+// leaves the current folder, the user's own, as it was.
+TEST(Wizard, ClosedBeforeItsFirstShowItDeletesNothing)
+{
+    TestWorld world;
+    world.WriteFile("C:\\dist\\notes.txt", "the user's own");
+    ASSERT_TRUE(world.services().system->SetCurrentFolder("C:\\dist"));
+    TForm1* form = world.Start();
+    ASSERT_TRUE(form->StopFlag);  // no archive: the entry would end here
+    form->Close();
+    EXPECT_EQ(world.ReadFile("C:\\dist\\notes.txt"), "the user's own");
+}
+
 TEST(Wizard, EntryRunsTheWizardAndReturnsZero)
 {
     TestWorld world;

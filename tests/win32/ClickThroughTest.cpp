@@ -922,19 +922,28 @@ TEST(ClickThrough, MovedToAMonitorOfAnotherDpiTheWindowScalesAnew)
     EXPECT_EQ(wizard.ExitCode(), 0);
 }
 
-// A large install: all through it the window answers the system within a
-// second; Esc asks whether to stop it and No goes on; the session's end is
-// then held while the install is taken back, and the machine is as it was.
-TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
-{
-    const std::string folder = "C:\\orlisto-large", destination = "C:\\Program Files\\Orlisto";
-    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* name : {"setup.exe", "UnzDll.dll"})
-        ASSERT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (folder + "\\" + name).c_str(), FALSE));
-    std::ofstream(folder + "\\orlinst.ilb", std::ios::binary) << SampleArchiveWithALargeFile(64 << 20).bytes;
+// The distribution with a product file of 64 MB, whose install takes a while,
+// in a folder of its own; gone with the object.
+class LargeDistribution {
+public:
+    const std::string folder = "C:\\orlisto-large";
+    LargeDistribution()
     {
-        Wizard wizard(folder + "\\setup.exe", "");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        for (const char* name : {"setup.exe", "UnzDll.dll"})
+            EXPECT_TRUE(CopyFileA(BuiltDistributionFile(name).c_str(), (folder + "\\" + name).c_str(), FALSE));
+        std::ofstream(folder + "\\orlinst.ilb", std::ios::binary) << SampleArchiveWithALargeFile(64 << 20).bytes;
+    }
+    ~LargeDistribution()
+    {
+        for (const char* name : {"setup.exe", "UnzDll.dll", "orlinst.ilb"})
+            DeleteFileA((folder + "\\" + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    // Its wizard started and walked with the keyboard into the install.
+    void StartInstall(Wizard& wizard) const
+    {
         ASSERT_TRUE(wizard.started());
         wizard.BringToFront();
         for (const char* page : {"Install", kLicence, kPrerequisites, kDestinationPage, kReady}) {
@@ -943,7 +952,29 @@ TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
         }
         PressKey(VK_RETURN);
         ASSERT_TRUE(wizard.WaitForPage(kProgress));
+    }
+};
 
+// Nothing of an install is left on the machine.
+void ExpectNoInstall(const std::string& destination)
+{
+    EXPECT_FALSE(Exists(destination));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
+}
+
+// A large install: all through it the window answers the system within a
+// second; Esc asks whether to stop it and No goes on; the session's end is
+// then held while the install is taken back, and the machine is as it was.
+TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
+{
+    const std::string destination = "C:\\Program Files\\Orlisto";
+    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
+    const LargeDistribution large;
+    {
+        Wizard wizard(large.folder + "\\setup.exe", "");
+        ASSERT_NO_FATAL_FAILURE(large.StartInstall(wizard));
         // The system asks the window as it does to tell a hung one.
         int answers = 0;
         const auto answersForAWhile = [&] {
@@ -979,13 +1010,45 @@ TEST(ClickThrough, ALargeInstallAnswersTheKeyboardAndHoldsTheSessionsEnd)
         EXPECT_EQ(endsSession, static_cast<DWORD_PTR>(FALSE)) << "the session's end was not held";
         EXPECT_EQ(wizard.ExitCode(), 0);
     }
-    EXPECT_FALSE(Exists(destination));
-    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".orl"));
-    for (const char* name : {"setup.exe", "UnzDll.dll", "orlinst.ilb"})
-        DeleteFileA((folder + "\\" + name).c_str());
-    RemoveDirectoryA(folder.c_str());
+    ExpectNoInstall(destination);
+}
+
+// A large install ended by the task manager: the next start of the setup
+// program takes it back and says so, before its window opens.
+TEST(ClickThrough, ALargeInstallKilledIsTakenBackByTheNextStartWithTheKeyboard)
+{
+    const std::string destination = "C:\\Program Files\\Orlisto";
+    ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
+    const LargeDistribution large;
+    {
+        Wizard wizard(large.folder + "\\setup.exe", "");
+        ASSERT_NO_FATAL_FAILURE(large.StartInstall(wizard));
+        ASSERT_TRUE(WaitFor([&] { return Exists(destination + "\\plugin"); }, 60s));
+        ASSERT_TRUE(wizard.Shows(kProgress)) << "the install ended before it was killed";
+        // Ended as the task manager ends a program.
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, wizard.processId());
+        ASSERT_NE(process, nullptr);
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+    ASSERT_TRUE(Exists(destination));
+
+    Wizard next(large.folder + "\\setup.exe", "");
+    ASSERT_TRUE(next.launched());
+    HWND box = next.Dialog();
+    ASSERT_NE(box, nullptr) << "the next start said nothing";
+    EXPECT_EQ(Wizard::MessageText(box),
+              "The last install of Orlisto was stopped before it had finished. Setup has now taken back "
+              "everything that install had done.");
+    ExpectNoInstall(destination);
+    Wizard::AnswerOk(box);
+    HWND shown = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (shown = Wizard::FindShown()) != nullptr; }, 60s));
+    SetForegroundWindow(shown);
+    WaitFor([shown] { return GetForegroundWindow() == shown; }, 10s);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(next.ExitCode(), 0);
 }
 
 TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
@@ -993,7 +1056,10 @@ TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
     const std::string alone = "C:\\orlisto-alone";
     CreateDirectoryA(alone.c_str(), nullptr);
     ASSERT_TRUE(CopyFileA(BuiltDistributionFile("setup.exe").c_str(), (alone + "\\setup.exe").c_str(), FALSE));
-    Wizard wizard(alone + "\\setup.exe", "");
+    // Started from its folder, as Explorer starts it, beside a file of the user's.
+    const std::string usersFile = alone + "\\notes.txt";
+    std::ofstream(usersFile) << "the user's own";
+    Wizard wizard(alone + "\\setup.exe", "", alone);
     ASSERT_TRUE(wizard.launched());
     EXPECT_FALSE(wizard.started()) << "the wizard opened without its archive";
     HWND box = wizard.Dialog();
@@ -1007,6 +1073,11 @@ TEST(ClickThrough, WithoutItsArchiveTheProgramSaysSoAndEnds)
     Wizard::AnswerOk(box);
     EXPECT_EQ(wizard.ExitCode(), 0);
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Orlisto"));
+    EXPECT_TRUE(Exists(usersFile)) << "the program deleted a file of its current folder";
+    EXPECT_TRUE(Exists(alone + "\\setup.exe"));
+    DeleteFileA(usersFile.c_str());
+    DeleteFileA((alone + "\\setup.exe").c_str());
+    RemoveDirectoryA(alone.c_str());
 }
 
 }  // namespace
