@@ -10,6 +10,8 @@
 // runs the program through a whole install in a process of its own and reads
 // that process's time, processor time (its threads together; more than its
 // time when a second thread worked beside the first) and peak memory. The
+// decryptor's processor time stands beside its time: well below it, the
+// machine was busy with other work while the bench ran. The
 // program's start-up, until its first page is up, is timed apart from the
 // install, which is the rest of the run.
 // Everything is measured in this one run on the same bytes. On Linux the
@@ -102,6 +104,7 @@ void Measure(uint64_t megabytes, bool oneLargeFile, const fs::path& work, std::m
         for (const fs::directory_entry& file : fs::directory_iterator(folder))
             FlushToDisk(file.path());
     const auto decryptStart = Clock::now();
+    const double decryptCpuStart = ProcessCpuSeconds();
     for (const ManifestEntry& entry : entries) {
         util::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
         CryptoPP::FileSource(container, true,
@@ -109,14 +112,16 @@ void Measure(uint64_t megabytes, bool oneLargeFile, const fs::path& work, std::m
                                                                   new CryptoPP::Redirector(CryptoPP::TheBitBucket())));
     }
     const double decrypt = Seconds(decryptStart);
+    const double decryptCpu = ProcessCpuSeconds() - decryptCpuStart;
     fs::remove_all(containers);
 
     const SetupRun idle = RunSetup(dist, work / "idle", false);
     const SetupRun install = RunSetup(dist, work / "install", true);
-    std::printf("%8llu %6s %12.2f %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
-                static_cast<unsigned long long>(megabytes), oneLargeFile ? "1" : "16", decrypt, install.startupSeconds,
-                install.seconds, static_cast<double>(megabytes) / install.seconds, install.seconds / decrypt,
-                install.cpuSeconds, install.peakMiB, idle.peakMiB, install.installed ? "" : "  (install FAILED)");
+    std::printf("%8llu %6s %12.2f %10.2f %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
+                static_cast<unsigned long long>(megabytes), oneLargeFile ? "1" : "16", decrypt, decryptCpu,
+                install.startupSeconds, install.seconds, static_cast<double>(megabytes) / install.seconds,
+                install.seconds / decrypt, install.cpuSeconds, install.peakMiB, idle.peakMiB,
+                install.installed ? "" : "  (install FAILED)");
     std::fflush(stdout);
 }
 
@@ -135,8 +140,8 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(std::random_device()()));
     std::mt19937_64 random(42);
 
-    std::printf("%8s %6s %12s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "files", "decrypt s", "start-up s",
-                "install s", "install MB/s", "ratio", "run CPU s", "peak MiB", "idle MiB");
+    std::printf("%8s %6s %12s %10s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "files", "decrypt s", "its CPU s",
+                "start-up s", "install s", "install MB/s", "ratio", "run CPU s", "peak MiB", "idle MiB");
     for (const uint64_t megabytes : sizes) {
         for (const bool oneLargeFile : {false, true})
             Measure(megabytes, oneLargeFile, work, random);
