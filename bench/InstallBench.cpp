@@ -3,12 +3,15 @@
 //
 //   install_bench [MB ...]     (default: 10 100 500)
 //
-// For each size it generates 16 product files of that total size (and the
-// product's own configuration file), packs them with the packaging tool under
+// For each size it generates product files of that total size (and the
+// product's own configuration file) in two layouts, 16 files that share it
+// and one large file beside 15 small ones, packs them with the packaging tool under
 // the build's secrets, times the decryptor alone over the containers, then
 // runs the program through a whole install in a process of its own and reads
 // that process's time, processor time (its threads together; more than its
 // time when a second thread worked beside the first) and peak memory. The
+// decryptor's processor time stands beside its time: well below it, the
+// machine was busy with other work while the bench ran. The
 // program's start-up, until its first page is up, is timed apart from the
 // install, which is the rest of the run.
 // Everything is measured in this one run on the same bytes. On Linux the
@@ -38,6 +41,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kMemberTime = 1700000000;  // the members' date does not matter here
+constexpr uint64_t kSmallFile = 4096;             // each small file beside one large one
 
 namespace {
 
@@ -59,6 +63,68 @@ void WriteRandomFile(const fs::path& path, uint64_t size, std::mt19937_64& rando
     }
 }
 
+// Packs a product of that size in one layout, times the decryptor alone and
+// a whole install over it, and prints one line of the table.
+void Measure(uint64_t megabytes, bool oneLargeFile, const fs::path& work, std::mt19937_64& random)
+{
+    const Secrets secrets = SampleSecrets();
+    const std::vector<ManifestEntry> manifest = SampleManifest();
+    fs::remove_all(work);
+    const fs::path products = work / "products", dist = work / "dist", containers = work / "containers";
+    for (const fs::path& folder : {products, dist, containers})
+        fs::create_directories(folder);
+    std::vector<ManifestEntry> entries = manifest;
+    const uint64_t total = megabytes << 20;
+    // The configuration stays the product's own small INI file (the
+    // record is written into it); the other sixteen share the size, or
+    // the program file takes it all and the rest are small.
+    const uint64_t share = total / (entries.size() - 1);
+    for (ManifestEntry& entry : entries) {
+        if (entry.baseName == "orlisto_cfg")
+            continue;
+        entry.productFile = products / entry.targetName;
+        const uint64_t size = !oneLargeFile ? share : entry.baseName == "orlistot" ? total : kSmallFile;
+        WriteRandomFile(entry.productFile, size, random);
+    }
+    BuildArchive(entries, dist / "orlinst.ilb", secrets.archivePassword, secrets.containerPassphrase,
+                 StrongestZipEncryption(), kMemberTime);
+    for (const char* name : {"setup.exe", "UnzDll.dll"})
+        fs::copy_file(BuiltDistributionFile(name), dist / name);
+
+    // The decryptor alone over the same containers, into nothing. It reads
+    // through a buffer as large as the program's, so that a small default
+    // buffer (MinGW's) does not slow the yardstick.
+    for (const ManifestEntry& entry : entries)
+        MakeContainer(entry.productFile, entry.kind, entry.targetName, containers / (entry.baseName + ".cry"),
+                      secrets.containerPassphrase);
+    fs::remove_all(products);
+    // Nothing the bench wrote is left for the system to write back while
+    // either side is timed.
+    for (const fs::path& folder : {dist, containers})
+        for (const fs::directory_entry& file : fs::directory_iterator(folder))
+            FlushToDisk(file.path());
+    const auto decryptStart = Clock::now();
+    const double decryptCpuStart = ProcessCpuSeconds();
+    for (const ManifestEntry& entry : entries) {
+        util::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
+        CryptoPP::FileSource(container, true,
+                             new CryptoPP::LegacyDecryptorWithMAC(secrets.containerPassphrase.c_str(),
+                                                                  new CryptoPP::Redirector(CryptoPP::TheBitBucket())));
+    }
+    const double decrypt = Seconds(decryptStart);
+    const double decryptCpu = ProcessCpuSeconds() - decryptCpuStart;
+    fs::remove_all(containers);
+
+    const SetupRun idle = RunSetup(dist, work / "idle", false);
+    const SetupRun install = RunSetup(dist, work / "install", true);
+    std::printf("%8llu %6s %12.2f %10.2f %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
+                static_cast<unsigned long long>(megabytes), oneLargeFile ? "1" : "16", decrypt, decryptCpu,
+                install.startupSeconds, install.seconds, static_cast<double>(megabytes) / install.seconds,
+                install.seconds / decrypt, install.cpuSeconds, install.peakMiB, idle.peakMiB,
+                install.installed ? "" : "  (install FAILED)");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,63 +137,14 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {10, 100, 500};
 
-    const Secrets secrets = SampleSecrets();
-    const std::vector<ManifestEntry> manifest = SampleManifest();
     const fs::path work = fs::temp_directory_path() / ("orlisto-bench-" + std::to_string(std::random_device()()));
     std::mt19937_64 random(42);
 
-    std::printf("%8s %12s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "decrypt s", "start-up s", "install s",
-                "install MB/s", "ratio", "run CPU s", "peak MiB", "idle MiB");
+    std::printf("%8s %6s %12s %10s %12s %12s %12s %8s %14s %12s %12s\n", "MB", "files", "decrypt s", "its CPU s",
+                "start-up s", "install s", "install MB/s", "ratio", "run CPU s", "peak MiB", "idle MiB");
     for (const uint64_t megabytes : sizes) {
-        fs::remove_all(work);
-        const fs::path products = work / "products", dist = work / "dist", containers = work / "containers";
-        for (const fs::path& folder : {products, dist, containers})
-            fs::create_directories(folder);
-        std::vector<ManifestEntry> entries = manifest;
-        const uint64_t total = megabytes << 20;
-        // The configuration stays the product's own small INI file (the
-        // record is written into it); the other sixteen share the size.
-        const uint64_t share = total / (entries.size() - 1);
-        for (ManifestEntry& entry : entries) {
-            if (entry.baseName == "orlisto_cfg")
-                continue;
-            entry.productFile = products / entry.targetName;
-            WriteRandomFile(entry.productFile, share, random);
-        }
-        BuildArchive(entries, dist / "orlinst.ilb", secrets.archivePassword, secrets.containerPassphrase,
-                     StrongestZipEncryption(), kMemberTime);
-        for (const char* name : {"setup.exe", "UnzDll.dll"})
-            fs::copy_file(BuiltDistributionFile(name), dist / name);
-
-        // The decryptor alone over the same containers, into nothing. It reads
-        // through a buffer as large as the program's, so that a small default
-        // buffer (MinGW's) does not slow the yardstick.
-        for (const ManifestEntry& entry : entries)
-            MakeContainer(entry.productFile, entry.kind, entry.targetName, containers / (entry.baseName + ".cry"),
-                          secrets.containerPassphrase);
-        fs::remove_all(products);
-        // Nothing the bench wrote is left for the system to write back while
-        // either side is timed.
-        for (const fs::path& folder : {dist, containers})
-            for (const fs::directory_entry& file : fs::directory_iterator(folder))
-                FlushToDisk(file.path());
-        const auto decryptStart = Clock::now();
-        for (const ManifestEntry& entry : entries) {
-            util::BufferedFileStream<std::ifstream> container(containers / (entry.baseName + ".cry"), std::ios::binary);
-            CryptoPP::FileSource(container, true,
-                                 new CryptoPP::LegacyDecryptorWithMAC(secrets.containerPassphrase.c_str(),
-                                                                      new CryptoPP::Redirector(CryptoPP::TheBitBucket())));
-        }
-        const double decrypt = Seconds(decryptStart);
-        fs::remove_all(containers);
-
-        const SetupRun idle = RunSetup(dist, work / "idle", false);
-        const SetupRun install = RunSetup(dist, work / "install", true);
-        std::printf("%8llu %12.2f %12.2f %12.2f %12.1f %8.2f %14.2f %12.1f %12.1f%s\n",
-                    static_cast<unsigned long long>(megabytes), decrypt, install.startupSeconds, install.seconds,
-                    static_cast<double>(megabytes) / install.seconds, install.seconds / decrypt, install.cpuSeconds,
-                    install.peakMiB, idle.peakMiB, install.installed ? "" : "  (install FAILED)");
-        std::fflush(stdout);
+        for (const bool oneLargeFile : {false, true})
+            Measure(megabytes, oneLargeFile, work, random);
     }
     fs::remove_all(work);
     return 0;

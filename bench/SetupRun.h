@@ -18,6 +18,9 @@ struct SetupRun {
 // destination. work is a folder the run may use for itself.
 SetupRun RunSetup(const std::filesystem::path& dist, const std::filesystem::path& work, bool install);
 
+// The processor time this process has used so far, its threads together.
+double ProcessCpuSeconds();
+
 // Writes out what is still cached of a file the bench made, so that the
 // system's writing it back later does not fall into a timed run.
 void FlushToDisk(const std::filesystem::path& file);

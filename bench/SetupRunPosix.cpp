@@ -65,6 +65,16 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
     return run;
 }
 
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto cpu = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return cpu(usage.ru_utime) + cpu(usage.ru_stime);
+}
+
 void FlushToDisk(const fs::path& file)
 {
     const int fd = open(file.c_str(), O_RDONLY);

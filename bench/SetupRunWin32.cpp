@@ -48,16 +48,11 @@ int SetupProcess(const std::string& dist, const std::string& report, bool instal
     const auto end = Clock::now();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)) ||
-        !GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory)))
         return 1;
-    const auto cpu = [](const FILETIME& t) {
-        return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;  // 100 ns units
-    };
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    std::ofstream(report) << seconds(started - start) << ' ' << seconds(end - started) << ' '
-                          << cpu(user) + cpu(kernel) << ' ' << memory.PeakWorkingSetSize << ' ' << installed << '\n';
+    std::ofstream(report) << seconds(started - start) << ' ' << seconds(end - started) << ' ' << ProcessCpuSeconds()
+                          << ' ' << memory.PeakWorkingSetSize << ' ' << installed << '\n';
     return 0;
 }
 
@@ -78,6 +73,17 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& work, bool install)
     std::ifstream(report) >> run.startupSeconds >> run.seconds >> run.cpuSeconds >> peakBytes >> run.installed;
     run.peakMiB = peakBytes / (1 << 20);
     return run;
+}
+
+double ProcessCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    const auto cpu = [](const FILETIME& t) {
+        return static_cast<double>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;  // 100 ns units
+    };
+    return cpu(user) + cpu(kernel);
 }
 
 void FlushToDisk(const fs::path& file)

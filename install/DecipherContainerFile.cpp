@@ -6,8 +6,7 @@
 #include "install/FileProblem.h"
 #include "install/PlainContainer.h"
 
-#include <cryptopp/default.h>
-#include <cryptopp/files.h>
+#include "install/ParallelDecipher.h"
 
 #include <cstring>
 #include <istream>
@@ -15,19 +14,19 @@
 
 namespace {
 
-constexpr size_t kBlock = 64 * 1024;
-
 // The temporary file as the deciphering's sink. While the container before
 // still holds the file, the plain text waits in memory, up to kMostPending
 // bytes; the file is created once it is this container's. A file still open
 // when the sink goes (an error ended the deciphering) is deleted.
-class TempFileSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
+class TempFileSink {
 public:
     TempFileSink(sys::FileSystem& files, std::string path, UnpackingTurn* turn)
         : files_(files), path_(std::move(path)), turn_(turn)
     {
     }
-    ~TempFileSink() override { Discard(); }
+    ~TempFileSink() { Discard(); }
+    TempFileSink(const TempFileSink&) = delete;
+    TempFileSink& operator=(const TempFileSink&) = delete;
 
     // Creates the file if it is this container's, waiting for that when
     // asked to, and writes what waits; true when the file is open.
@@ -47,17 +46,20 @@ public:
     // True when the file could not be created or a write to it failed.
     bool Broken() const { return cannotCreate_ || (file_ && !file_->good()); }
 
-    size_t Put2(const CryptoPP::byte* bytes, size_t length, int, bool) override
+    // Writes to the file, or keeps the bytes until it is this container's,
+    // waiting for that rather than keeping more than kMostPending. Bytes
+    // that cannot be written (the turn stopped while waiting, the file cannot
+    // be created) are of no use and dropped.
+    void Write(const char* bytes, size_t length)
     {
-        if (file_) {
-            file_->write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-        } else if (!cannotCreate_) {
+        const bool full = pending_.size() + length > kMostPending;
+        if (Open(full)) {
+            file_->write(bytes, static_cast<std::streamsize>(length));
+        } else if (!cannotCreate_ && !full) {
             if (pending_.empty())
-                pending_.reserve(kMostPending + kBlock);  // grown once, not by doubling
-            pending_.append(reinterpret_cast<const char*>(bytes), length);
-            Open(pending_.size() >= kMostPending);
+                pending_.reserve(kMostPending);  // grown once, not by doubling
+            pending_.append(bytes, length);
         }
-        return 0;
     }
 
     // Writes out and closes the open file; true when every byte was written
@@ -102,9 +104,9 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
     std::strncpy(passphrase, DecipherText(EncContainerPassphrase), sizeof passphrase - 1);
     passphrase[sizeof passphrase - 1] = '\0';
 
-    // The container deciphers into the temporary file; its key check, padding
-    // and MAC are checked, and a container failing any of them is refused
-    // before a product file is written.
+    // The container deciphers into the temporary file on all the machine's
+    // threads; its key check, padding and MAC are checked, and a container
+    // failing any of them is refused before a product file is written.
     {
         TempFileSink temp(files, tempPath, turn);
         temp.Open(false);
@@ -113,20 +115,15 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         auto container = files.OpenRead(containerPath);
         if (!container)
             return FileProblem(fileProblem, "The container file " + containerPath + " cannot be opened.");
-        bool deciphered = true;
-        try {
-            // Pumped a block at a time, so that a stopped turn stops it early.
-            CryptoPP::FileSource source(*container, false,
-                                        new CryptoPP::LegacyDecryptorWithMAC(passphrase, new CryptoPP::Redirector(temp)));
-            const auto stopped = [turn] { return turn != nullptr && turn->Stopped(); };
-            while (!stopped() && !temp.Broken() && source.Pump(kBlock) > 0) {
-            }
-            deciphered = !stopped();
-            if (deciphered && !temp.Broken())
-                source.PumpAll();
-        } catch (const CryptoPP::Exception&) {
-            deciphered = false;
-        }
+        // Stopped between chunks, as soon as the turn is stopped or the file
+        // cannot be written.
+        const auto stopped = [turn] { return turn != nullptr && turn->Stopped(); };
+        ParallelDecipher decipher(passphrase, ParallelDecipher::MachineThreads());
+        const ParallelDecipher::Outcome outcome = decipher.Run(
+            *container, [&temp](const char* bytes, size_t length) { temp.Write(bytes, length); },
+            [&] { return !stopped() && !temp.Broken(); });
+        const bool deciphered = outcome == ParallelDecipher::Outcome::Deciphered ||
+                                (outcome == ParallelDecipher::Outcome::Interrupted && !stopped());
         container.reset();
         files.Delete(containerPath);
         // What still waits in memory goes to the file once it is free.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "container/LegacyKeys.h"
+
 #include <cryptopp/des.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hmac.h>
@@ -19,7 +21,7 @@
 // this one is given it, so its output depends on its inputs alone.
 class LegacyEncryptor {
 public:
-    static constexpr std::size_t kSaltLength = 8;
+    static constexpr std::size_t kSaltLength = LegacyKeys::kSaltLength;
 
     // Writes the salt to attachment at once; attachment is owned from here on.
     LegacyEncryptor(std::string_view passphrase, const std::vector<std::uint8_t>& salt,

@@ -3,6 +3,7 @@
 #include "cipher/ttmp.h"
 #include "install/ContainerPipeline.h"
 #include "install/Installation.h"
+#include "install/ParallelDecipher.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/vcl/FindFiles.h"
 #include "support/Process.h"
@@ -124,6 +125,42 @@ TEST_F(Containers, RefusedContainersWriteNothing)
         EXPECT_EQ(t.world.MessageTexts(), std::vector<std::string>{kDigestFailure}) << what;
         EXPECT_TRUE(t.NothingLeftBehind()) << what;
         EXPECT_EQ(t.world.FilesNamedLike("evi"), std::vector<fs::path>()) << what;
+    }
+}
+
+// A container of several chunks, deciphered on all the machine's threads,
+// unpacks byte for byte; damaged or cut anywhere, at the edge of what one
+// thread deciphers as well, it is refused as any damaged container is.
+TEST_F(Containers, LargeContainersUnpackWholeOrAreRefused)
+{
+    const std::size_t chunk = ParallelDecipher(kPassphrase, ParallelDecipher::MachineThreads()).ChunkSize();
+    std::string content(2 * chunk + 1000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 131 + i / 7);
+    const std::string good = Container(0, "large.bin", content);
+    const auto flipped = [&good](std::size_t at) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 4);
+        return bad;
+    };
+    constexpr std::size_t kHead = 16;  // salt and key check
+    const std::pair<const char*, std::string> refused[] = {
+        {"first block", flipped(kHead)},
+        {"a piece's edge", flipped(kHead + ParallelDecipher::kPiece)},
+        {"a chunk's edge", flipped(kHead + chunk - 1)},
+        {"last block", flipped(good.size() - 1)},
+        {"cut at a chunk's edge", good.substr(0, kHead + chunk)},
+        {"cut inside a block", good.substr(0, good.size() - 3)},
+    };
+    EXPECT_TRUE(Unpack(good));
+    EXPECT_TRUE(Read("large.bin") == content);
+    EXPECT_TRUE(NothingLeftBehind());
+    for (const auto& [what, container] : refused) {
+        ContainerWorld t;
+        EXPECT_FALSE(t.Unpack(container)) << what;
+        EXPECT_EQ(t.world.MessageTexts(), std::vector<std::string>{kDigestFailure}) << what;
+        EXPECT_TRUE(t.NothingLeftBehind()) << what;
+        EXPECT_FALSE(t.Exists("large.bin")) << what;
     }
 }
 
