@@ -32,7 +32,7 @@ SetupRun RunSetup(const fs::path& dist, const fs::path& root, bool install)
         for (const int fd : {input[0], input[1], output[0], output[1]})
             close(fd);
         setenv("ORLISTO_WINROOT", root.c_str(), 1);
-        setenv("ORLISTO_VIEW", "headless", 1);
+        setenv("ORLISTO_VIEW", "terminal", 1);  // the commands come on its input
         setenv("TMPDIR", (root / "tmp").c_str(), 1);
         const std::string program = (dist / "setup.exe").string();
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

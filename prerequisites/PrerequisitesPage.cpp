@@ -45,10 +45,10 @@ void TForm1::ShowInternetExplorerVersion()
 
 void TForm1::LMDLImage1Click()
 {
-    Sys().shell->Open(kDirectXDownload, sys::kShowNormal, "");
+    Sys().shell->Open(kDirectXDownload, sys::kShow, "");
 }
 
 void TForm1::LMDLImage2Click()
 {
-    Sys().shell->Open(kInternetExplorerDownload, sys::kShowNormal, "");
+    Sys().shell->Open(kInternetExplorerDownload, sys::kShow, "");
 }

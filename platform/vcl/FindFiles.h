@@ -8,7 +8,7 @@
 
 // The class library's file search with an attribute mask: normal files always
 // match; hidden, system, volume and directory entries only when their bit is
-// in the mask. Returns the matching entries' plain names.
+// in the mask. Returns the matching entries (plain name, attributes, size).
 std::vector<sys::FoundFile> FindFiles(sys::FileSystem& fs, const std::string& pattern, uint32_t mask);
 
 // The mask that finds a folder's plain files: normal, read-only, hidden and
