@@ -42,7 +42,7 @@ int SetupProcess(const std::string& dist, const std::string& report, bool instal
         form->DPath->SetText(kDestination);
         form->Btn1->Click();
         form->Btn1->Click();
-        installed = form->PageNumber == 7 && world.view.messages.empty() &&
+        installed = form->PageNumber == TForm1::kFinishedPage && world.view.messages.empty() &&
                     fs::exists(std::string(kDestination) + "\\orlisto.cfg");
     }
     const auto end = Clock::now();

@@ -36,7 +36,7 @@ void TForm1::InstallProduct()
     install_ = nullptr;
 
     if (outcome == InstallOutcome::Installed) {
-        PageNumber = 7;
+        PageNumber = kFinishedPage;
         ShowPage();
     }
     if (closingAfterInstall_)

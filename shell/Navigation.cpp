@@ -3,9 +3,10 @@
 
 void TForm1::ShowPage()
 {
-    const std::pair<int, TLMDBackPanel*> pages[] = {{1, MPanel1}, {2, MPanel2}, {3, MPanel3},
-                                                    {4, MPanel4}, {5, MPanel5}, {6, MPanel6},
-                                                    {7, MPanel7}, {8, MPanel8}, {10, MPanel10}};
+    const std::pair<Page, TLMDBackPanel*> pages[] = {
+        {kWelcomePage, MPanel1},     {kActionPage, MPanel2},   {kLicencePage, MPanel3},
+        {kDestinationPage, MPanel4}, {kReadyPage, MPanel5},    {kProgressPage, MPanel6},
+        {kFinishedPage, MPanel7},    {kUninstallPage, MPanel8}, {kPrerequisitesPage, MPanel10}};
     for (const auto& [number, panel] : pages)
         panel->SetVisible(false);
     for (const auto& [number, panel] : pages)
@@ -16,37 +17,37 @@ void TForm1::ShowPage()
 void TForm1::Next()
 {
     switch (PageNumber) {
-    case 1:
-        PageNumber = 2;
+    case kWelcomePage:
+        PageNumber = kActionPage;
         break;
-    case 2:
+    case kActionPage:
         if (Action->ItemIndex() == 0) {
-            PageNumber = 3;
+            PageNumber = kLicencePage;
             Btn1->SetCaption("Agree");
         } else if (Action->ItemIndex() == 1) {
-            PageNumber = 8;
+            PageNumber = kUninstallPage;
             Btn1->SetCaption("Uninstall");
         }
         break;
-    case 3:
+    case kLicencePage:
         Btn1->SetCaption("Next");
-        PageNumber = 10;
+        PageNumber = kPrerequisitesPage;
         break;
-    case 10:
-        PageNumber = 4;
+    case kPrerequisitesPage:
+        PageNumber = kDestinationPage;
         break;
-    case 4:
+    case kDestinationPage:
         if (DPath->Text().empty()) {
             ShowInformation("Please select destination directory.");
             return;
         }
         DD->SetCaption(DPath->Text());
-        PageNumber = 5;
+        PageNumber = kReadyPage;
         break;
-    case 5:
+    case kReadyPage:
         InstallProduct();
         break;
-    case 8:
+    case kUninstallPage:
         UninstallProduct();
         break;
     default:

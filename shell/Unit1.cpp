@@ -23,7 +23,7 @@ TForm1::TForm1(TApplication& application)
     CreateComponents();
 
     Deciphering = new ttmp;
-    PageNumber = 1;
+    PageNumber = kWelcomePage;
     ShowPage();
 
     // Before anything else: an install that a crash, a kill or a power cut
@@ -83,7 +83,7 @@ void TForm1::ApplyCommandLine(const std::string& argument)
 {
     if (argument != kUninstallSwitch)
         return;
-    PageNumber = 8;
+    PageNumber = kUninstallPage;
     Btn1->SetCaption("Uninstall");
     ShowPage();
 }

@@ -41,8 +41,21 @@ public:
     TLabel *Label14, *Label15;
     std::unique_ptr<TZipBuilder> Zip;
 
+    // The wizard's pages, by the numbers of their panels (MPanel1 ... MPanel10).
+    enum Page : int32_t {
+        kWelcomePage = 1,
+        kActionPage = 2,
+        kLicencePage = 3,
+        kPrerequisitesPage = 10,
+        kDestinationPage = 4,
+        kReadyPage = 5,
+        kProgressPage = 6,
+        kFinishedPage = 7,
+        kUninstallPage = 8,
+    };
+
     // Run-time state.
-    int32_t PageNumber = 0;
+    int32_t PageNumber = 0;  // a Page
     std::string WorkFolder;       // "orlinst\" under the temporary folder
     std::string ProgramFolder;    // folder of the running program
     std::string StartMenuFolder;  // the product's folder in the Start menu's Programs; "" when unnamed

@@ -41,7 +41,7 @@ void WizardEvents::ShowPlain(const std::string& text)
 void WizardEvents::Started()
 {
     OnLoopThread([this] {
-        form_.PageNumber = 6;
+        form_.PageNumber = TForm1::kProgressPage;
         form_.Btn1->SetVisible(false);
         form_.ShowPage();
     });
