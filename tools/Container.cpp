@@ -1,6 +1,7 @@
 #include "tools/Container.h"
 
 #include "container/ContainerFormat.h"
+#include "platform/util/PlainName.h"
 #include "tools/Bytes.h"
 #include "tools/LegacyEncryptor.h"
 
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxNameLength = 255;
 constexpr size_t kChunk = 1 << 20;
 constexpr std::string_view kSaltPurpose = "orlisto container salt";
 
@@ -54,21 +54,8 @@ std::uint64_t ReadChunks(const fs::path& file, const std::function<void(const Cr
 
 void CheckTargetName(std::string_view name, std::string_view label)
 {
-    const std::string what(label);
-    if (name.empty())
-        throw std::invalid_argument(what + " is empty");
-    if (name == "." || name == "..")
-        throw std::invalid_argument(what + " \"" + std::string(name) + "\" is not a file name");
-    if (name.size() > kMaxNameLength)
-        throw std::invalid_argument(what + " is longer than 255 bytes");
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            throw std::invalid_argument(what + " holds a control character");
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            throw std::invalid_argument(what + " \"" + std::string(name) + "\" holds '" + std::string(1, c) +
-                                        "'; it must be a plain file name");
-    }
+    if (const auto problem = util::PlainFileNameProblem(name))
+        throw std::invalid_argument(std::string(label) + " " + *problem);
 }
 
 void CheckTargetKind(long long kind)

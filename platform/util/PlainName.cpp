@@ -2,14 +2,21 @@
 
 namespace util {
 
-bool IsPlainFileName(const std::string& name)
+std::optional<std::string> PlainFileNameProblem(std::string_view name)
 {
-    if (name.empty() || name == "." || name == ".." || name.size() > 255)
-        return false;
-    for (const char c : name)
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    return true;
+    if (name.empty())
+        return "is empty";
+    if (name == "." || name == "..")
+        return "\"" + std::string(name) + "\" is not a file name";
+    if (name.size() > 255)
+        return "is longer than 255 bytes";
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "holds a control character";
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            return "\"" + std::string(name) + "\" holds '" + std::string(1, c) + "'; it must be a plain file name";
+    }
+    return std::nullopt;
 }
 
 }  // namespace util

@@ -109,6 +109,8 @@ TEST_F(Containers, RefusedContainersWriteNothing)
         {"control character", Container(0, "evil\n.txt", "evil")},
         {"empty name", Container(0, "", "evil")},
         {"dot dot", Container(3, "..", "evil")},
+        {"wildcard", Container(0, "evil*.txt", "evil")},
+        {"pipe", Container(3, "evil|x.ax", "evil")},
         {"other passphrase", EncipherContainer(PlainContainer(0, "evil.txt", Md5Hex("evil"), "evil"), "other")},
         {"damaged", [] {
              std::string c = Container(0, "evil.txt", "evil");
