@@ -12,37 +12,30 @@ ttmp* Deciphering = nullptr;
 
 namespace {
 constexpr size_t kBufferSize = 1024;
-// One buffer per thread: a container may be deciphering on another.
-thread_local char deciphered[kBufferSize];
 }  // namespace
 
-char* ttmp::DecipherText(const char* text)
+std::string ttmp::DecipherText(const char* text)
 {
-    deciphered[0] = '\0';
     if (text == nullptr)
-        return deciphered;
-    // A text that would not fit the local buffer with its terminator is refused.
+        return {};
+    // A text that would not fit a buffer of the original size with its terminator is refused.
     const size_t length = strnlen(text, kBufferSize);
     if (length >= kBufferSize)
-        return deciphered;
-
-    char cipherText[kBufferSize];
-    char passphrase[kBufferSize];
-    std::memcpy(cipherText, text, length + 1);
-    std::strncpy(passphrase, BuiltinPassphrase, kBufferSize - 1);
-    passphrase[kBufferSize - 1] = '\0';
+        return {};
 
     try {
         // The decryptor checks the key, the padding and the MAC and throws on
         // any failure; such a text deciphers to the empty string.
-        CryptoPP::HexDecoder decoder(new CryptoPP::LegacyDecryptorWithMAC(passphrase));
-        decoder.Put(reinterpret_cast<const CryptoPP::byte*>(cipherText), length);
+        CryptoPP::HexDecoder decoder(new CryptoPP::LegacyDecryptorWithMAC(BuiltinPassphrase));
+        decoder.Put(reinterpret_cast<const CryptoPP::byte*>(text), length);
         decoder.MessageEnd();
-        const size_t ready = static_cast<size_t>(std::min<CryptoPP::lword>(decoder.MaxRetrievable(), kBufferSize - 1));
-        decoder.Get(reinterpret_cast<CryptoPP::byte*>(deciphered), ready);
-        deciphered[ready] = '\0';
+        std::string plain(static_cast<size_t>(std::min<CryptoPP::lword>(decoder.MaxRetrievable(), kBufferSize - 1)),
+                          '\0');
+        decoder.Get(reinterpret_cast<CryptoPP::byte*>(plain.data()), plain.size());
+        // The plain text ends at its first NUL, as the C string it was.
+        plain.resize(std::strlen(plain.c_str()));
+        return plain;
     } catch (const CryptoPP::Exception&) {
-        deciphered[0] = '\0';
+        return {};
     }
-    return deciphered;
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-ContainerOrder::Turn ContainerOrder::TurnOf(std::size_t k) const
+ContainerOrder::Stage ContainerOrder::StageOf(std::size_t k) const
 {
     const std::lock_guard lock(mutex_);
     if (k >= stopFrom_)
-        return Turn::Stopped;
+        return Stage::Stopped;
     if (passed_ >= k)
-        return Turn::Target;
-    return tempFileHolder_ >= k ? Turn::TempFile : Turn::Waiting;
+        return Stage::Target;
+    return tempFileHolder_ >= k ? Stage::TempFile : Stage::Waiting;
 }
 
 template <typename Reached>

@@ -12,15 +12,15 @@
 // every later one; StopAll stops them all. Any thread may call any member.
 class ContainerOrder {
 public:
-    enum class Turn {
+    enum class Stage {
         Waiting,   // an earlier container still holds the temporary file
         TempFile,  // may create the temporary file, not yet the product file
         Target,    // every earlier container has passed: may write the product file
         Stopped,   // must stop and leave nothing
     };
-    Turn TurnOf(std::size_t k) const;
+    Stage StageOf(std::size_t k) const;
 
-    // Wait until container k's turn has come that far; false when it is
+    // Wait until container k has come to that stage; false when it is
     // stopped first.
     bool WaitForTempFile(std::size_t k);
     bool WaitForTarget(std::size_t k);

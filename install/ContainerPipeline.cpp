@@ -1,8 +1,12 @@
 // The install's payload containers, deciphered side by side in their order.
 #include "install/ContainerPipeline.h"
 
+#include "cipher/EncipheredTexts.h"
 #include "cipher/ttmp.h"
+#include "install/DecipherContainerFile.h"
 #include "install/Installation.h"
+#include "install/PlainContainer.h"
+#include "install/UnpackingTurn.h"
 #include "platform/vcl/ZipBuilder.h"
 
 #include <future>
@@ -12,19 +16,21 @@
 namespace {
 
 // Container k's place in the order, as its unpacking sees it.
-class Turn final : public UnpackingTurn {
+class PlaceInOrder final : public UnpackingTurn {
 public:
-    Turn(ContainerOrder& order, std::size_t k, InstallJournal& journal) : order_(order), k_(k), journal_(journal) {}
-
-    bool HoldsTempFile(bool wait) override
+    PlaceInOrder(ContainerOrder& order, std::size_t k, InstallJournal& journal)
+        : order_(order), k_(k), journal_(journal)
     {
-        if (wait)
-            return order_.WaitForTempFile(k_);
-        const ContainerOrder::Turn turn = order_.TurnOf(k_);
-        return turn == ContainerOrder::Turn::TempFile || turn == ContainerOrder::Turn::Target;
     }
-    bool MayWriteTarget() override { return order_.WaitForTarget(k_); }
-    bool Stopped() override { return order_.TurnOf(k_) == ContainerOrder::Turn::Stopped; }
+
+    bool HoldsTempFile() override
+    {
+        const ContainerOrder::Stage stage = order_.StageOf(k_);
+        return stage == ContainerOrder::Stage::TempFile || stage == ContainerOrder::Stage::Target;
+    }
+    bool WaitForTempFile() override { return order_.WaitForTempFile(k_); }
+    bool WaitForTarget() override { return order_.WaitForTarget(k_); }
+    bool Stopped() override { return order_.StageOf(k_) == ContainerOrder::Stage::Stopped; }
     void TempFileGone() override { order_.TempFileGone(k_); }
     bool MakeWayFor(const std::string& path) override { return journal_.MakeWayFor(path); }
 
@@ -47,7 +53,7 @@ struct ContainerPipeline::Container {
     {
     }
     const std::string baseName;
-    Turn turn;
+    PlaceInOrder turn;
     bool extracted = false;
     std::vector<std::string> messages;
     std::future<Unpacked> job;
@@ -57,7 +63,7 @@ ContainerPipeline::ContainerPipeline(TZipBuilder& zip, ttmp& deciphering, sys::S
                                      InstallJournal& journal, const InstallTarget& target,
                                      std::vector<std::string> baseNames)
     : zip_(zip),
-      deciphering_(deciphering),
+      passphrase_(deciphering.DecipherText(EncContainerPassphrase)),
       services_(services),
       journal_(journal),
       workFolder_(target.workFolder),
@@ -92,9 +98,10 @@ void ContainerPipeline::Extract(std::size_t k)
     container.job = std::async(std::launch::async, [this, k, &container] {
         Unpacked result;
         try {
-            result.unpacked =
-                deciphering_.DecipherContainerFile(services_, workFolder_ + container.baseName + ".cry", tempPath_,
-                                                   productFolder_, &result.problem, &container.turn);
+            result.unpacked = DecipherContainerFile(services_, passphrase_, workFolder_ + container.baseName + ".cry",
+                                                    tempPath_, &result.problem, &container.turn) &&
+                              UnpackPlainContainer(services_, tempPath_, productFolder_, &result.problem,
+                                                   &container.turn);
         } catch (const std::bad_alloc&) {
             result.problem = "There is not enough memory to unpack " + container.baseName + ".";
         } catch (const std::exception& error) {
@@ -133,7 +140,7 @@ ContainerPipeline::Outcome ContainerPipeline::Unpack(const std::string& baseName
     const Unpacked unpacked = container.job.get();
     outcome.unpacked = unpacked.unpacked;
     outcome.problem = unpacked.problem;
-    outcome.stopped = !outcome.unpacked && order_.TurnOf(k) == ContainerOrder::Turn::Stopped;
+    outcome.stopped = !outcome.unpacked && order_.StageOf(k) == ContainerOrder::Stage::Stopped;
     return outcome;
 }
 

@@ -48,7 +48,8 @@ private:
     void Extract(std::size_t k);
 
     TZipBuilder& zip_;
-    ttmp& deciphering_;
+    const std::string passphrase_;  // the containers'
+
     sys::Services& services_;
     InstallJournal& journal_;
     const std::string workFolder_;

@@ -1,14 +1,11 @@
-// Deciphering one payload container into the temporary file, which is then
-// unpacked into its product file.
-#include "cipher/ttmp.h"
+// Deciphering one payload container into the temporary file.
+#include "install/DecipherContainerFile.h"
 
-#include "cipher/EncipheredTexts.h"
 #include "install/FileProblem.h"
-#include "install/PlainContainer.h"
-
 #include "install/ParallelDecipher.h"
+#include "install/UnpackingTurn.h"
+#include "platform/sys/Services.h"
 
-#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -28,18 +25,19 @@ public:
     TempFileSink(const TempFileSink&) = delete;
     TempFileSink& operator=(const TempFileSink&) = delete;
 
-    // Creates the file if it is this container's, waiting for that when
-    // asked to, and writes what waits; true when the file is open.
-    bool Open(bool wait)
+    // Creates the file if it is this container's now, and writes what
+    // waits; true when the file is open.
+    bool OpenIfHeld()
     {
-        if (!file_ && !cannotCreate_ && (turn_ == nullptr || turn_->HoldsTempFile(wait))) {
-            if (turn_ == nullptr || turn_->MakeWayFor(path_))
-                file_ = files_.OpenWrite(path_);
-            cannotCreate_ = !file_;
-            if (file_)
-                file_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-            pending_ = std::string();
-        }
+        if (Openable() && (turn_ == nullptr || turn_->HoldsTempFile()))
+            Create();
+        return file_ != nullptr;
+    }
+    // The same once the file is this container's, waiting for that.
+    bool OpenWhenHeld()
+    {
+        if (Openable() && (turn_ == nullptr || turn_->WaitForTempFile()))
+            Create();
         return file_ != nullptr;
     }
     bool CannotCreate() const { return cannotCreate_; }
@@ -53,7 +51,7 @@ public:
     void Write(const char* bytes, size_t length)
     {
         const bool full = pending_.size() + length > kMostPending;
-        if (Open(full)) {
+        if (full ? OpenWhenHeld() : OpenIfHeld()) {
             file_->write(bytes, static_cast<std::streamsize>(length));
         } else if (!cannotCreate_ && !full) {
             if (pending_.empty())
@@ -74,6 +72,17 @@ public:
     }
 
 private:
+    bool Openable() const { return !file_ && !cannotCreate_; }
+    void Create()
+    {
+        if (turn_ == nullptr || turn_->MakeWayFor(path_))
+            file_ = files_.OpenWrite(path_);
+        cannotCreate_ = !file_;
+        if (file_)
+            file_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        pending_ = std::string();
+    }
+
     // Closes the file, if it is open, and deletes it.
     void Discard()
     {
@@ -95,21 +104,15 @@ private:
 
 }  // namespace
 
-bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& containerPath, const std::string& tempPath,
-                                 const std::string& productFolder, std::string* fileProblem, UnpackingTurn* turn)
+bool DecipherContainerFile(sys::Services& services, const std::string& passphrase, const std::string& containerPath,
+                           const std::string& tempPath, std::string* fileProblem, UnpackingTurn* turn)
 {
     sys::FileSystem& files = *services.files;
-
-    char passphrase[1024];
-    std::strncpy(passphrase, DecipherText(EncContainerPassphrase), sizeof passphrase - 1);
-    passphrase[sizeof passphrase - 1] = '\0';
-
     // The container deciphers into the temporary file on all the machine's
-    // threads; its key check, padding and MAC are checked, and a container
-    // failing any of them is refused before a product file is written.
+    // threads.
     {
         TempFileSink temp(files, tempPath, turn);
-        temp.Open(false);
+        temp.OpenIfHeld();
         if (temp.CannotCreate())
             return FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "created"));
         auto container = files.OpenRead(containerPath);
@@ -127,13 +130,12 @@ bool ttmp::DecipherContainerFile(sys::Services& services, const std::string& con
         container.reset();
         files.Delete(containerPath);
         // What still waits in memory goes to the file once it is free.
-        if (!deciphered || !temp.Open(true))
+        if (!deciphered || !temp.OpenWhenHeld())
             return temp.CannotCreate()
                        ? FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "created"))
                        : false;
         if (!temp.Close())
             return FileProblem(fileProblem, FileCannotBe(files, "temporary file", tempPath, "written"));
     }
-
-    return UnpackPlainContainer(services, tempPath, productFolder, fileProblem, turn);
+    return true;
 }

@@ -14,3 +14,10 @@ std::string FileCannotBe(sys::FileSystem& files, const std::string& kind, const 
         why = ": the disk is full";
     return "The " + kind + " " + path + " cannot be " + verb + why + ".";
 }
+
+bool FileProblem(std::string* fileProblem, const std::string& text)
+{
+    if (fileProblem != nullptr)
+        *fileProblem = text;
+    return false;
+}

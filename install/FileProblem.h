@@ -10,3 +10,7 @@
 // kind: "file", "temporary file"; verb: "written", "created", "replaced".
 std::string FileCannotBe(sys::FileSystem& files, const std::string& kind, const std::string& path,
                          const std::string& verb);
+
+// Describes a failure of the file system in fileProblem, when given; returns
+// false, the result of the step that failed.
+bool FileProblem(std::string* fileProblem, const std::string& text);

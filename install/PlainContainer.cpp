@@ -2,7 +2,7 @@
 // then the content to the end.
 #include "install/PlainContainer.h"
 
-#include "cipher/ttmp.h"
+#include "install/UnpackingTurn.h"
 #include "container/ContainerFormat.h"
 #include "install/FileProblem.h"
 #include "platform/util/AsciiCase.h"
@@ -108,13 +108,6 @@ private:
 
 }  // namespace
 
-bool FileProblem(std::string* fileProblem, const std::string& text)
-{
-    if (fileProblem != nullptr)
-        *fileProblem = text;
-    return false;
-}
-
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, const std::string& productFolder,
                           std::string* fileProblem, UnpackingTurn* turn)
 {
@@ -126,7 +119,7 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     const auto target = header && util::IsPlainFileName(header->name)
                             ? TargetPath(*services.system, header->kind, productFolder, header->name)
                             : std::nullopt;
-    if (!target || (turn != nullptr && !turn->MayWriteTarget()))
+    if (!target || (turn != nullptr && !turn->WaitForTarget()))
         return false;
     if (turn != nullptr && !turn->MakeWayFor(*target))
         return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "replaced"));

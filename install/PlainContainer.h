@@ -17,7 +17,3 @@ class UnpackingTurn;
 // this ends.
 bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, const std::string& productFolder,
                           std::string* fileProblem, UnpackingTurn* turn = nullptr);
-
-// Describes a failure of the file system in fileProblem, when given; returns
-// false, the unpacking's result.
-bool FileProblem(std::string* fileProblem, const std::string& text);

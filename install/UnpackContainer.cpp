@@ -21,7 +21,7 @@ bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName,
     }
     if (outcome.unpacked)
         return true;
-    events.ShowError(outcome.problem.empty() ? std::string(deciphering.DecipherText(EncDigestFailureMessage))
+    events.ShowError(outcome.problem.empty() ? deciphering.DecipherText(EncDigestFailureMessage)
                                              : outcome.problem);
     return false;
 }

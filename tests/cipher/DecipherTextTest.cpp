@@ -77,19 +77,18 @@ TEST(DecipherText, LongestTextTheToolMakesDeciphersWhole)
 TEST(DecipherText, NullTextGivesEmptyString)
 {
     ttmp deciphering;
-    EXPECT_STREQ(deciphering.DecipherText(nullptr), "");
+    EXPECT_EQ(deciphering.DecipherText(nullptr), "");
 }
 
-TEST(DecipherText, EveryCallReturnsTheOneBufferHoldingTheLatestText)
+TEST(DecipherText, EveryCallReturnsItsOwnText)
 {
     ttmp deciphering;
     const std::string first = EncipherText("first text", BuiltinPassphrase);
     const std::string second = EncipherText("second", BuiltinPassphrase);
-    const char* one = deciphering.DecipherText(first.c_str());
-    EXPECT_STREQ(one, "first text");
-    const char* two = deciphering.DecipherText(second.c_str());
-    EXPECT_EQ(one, two);
-    EXPECT_STREQ(one, "second");
+    const std::string one = deciphering.DecipherText(first.c_str());
+    const std::string two = deciphering.DecipherText(second.c_str());
+    EXPECT_EQ(one, "first text");
+    EXPECT_EQ(two, "second");
 }
 
 TEST(DecipherText, BuiltInTextsDecipherUnderTheBuiltinPassphrase)

@@ -1,10 +1,10 @@
 // Any text given to DecipherText: it must neither crash nor read or write
-// past its buffers, and its result always fits the 1024-byte buffer.
+// past its buffers, and its result is never longer than what a text that
+// passes the length check can hold.
 #include "cipher/ttmp.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A NUL inside the input ends the text, as for every C string.
     const std::string text(reinterpret_cast<const char*>(data), size);
     ttmp deciphering;
-    const char* plain = deciphering.DecipherText(text.c_str());
-    if (std::strlen(plain) >= 512)
+    const std::string plain = deciphering.DecipherText(text.c_str());
+    if (plain.size() >= 512)
         std::abort();
     return 0;
 }

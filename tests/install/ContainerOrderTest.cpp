@@ -9,7 +9,7 @@
 
 namespace {
 
-using Turn = ContainerOrder::Turn;
+using Stage = ContainerOrder::Stage;
 using namespace std::chrono_literals;
 
 // What the containers tell, in the order the test tells it.
@@ -36,42 +36,42 @@ void Tell(ContainerOrder& order, const Told& told)
     }
 }
 
-TEST(ContainerOrder, EachTurnFollowsWhatTheOnesBeforeTold)
+TEST(ContainerOrder, EachStageFollowsWhatTheOnesBeforeTold)
 {
     const struct Case {
         const char* what;
         std::vector<Told> told;
-        std::vector<Turn> turns;  // of containers 0 to 3
+        std::vector<Stage> stages;  // of containers 0 to 3
     } cases[] = {
-        {"at the start the first may do all", {}, {Turn::Target, Turn::Waiting, Turn::Waiting, Turn::Waiting}},
+        {"at the start the first may do all", {}, {Stage::Target, Stage::Waiting, Stage::Waiting, Stage::Waiting}},
         {"the temporary file handed on",
          {{Told::TempFileGone, 0}},
-         {Turn::Target, Turn::TempFile, Turn::Waiting, Turn::Waiting}},
+         {Stage::Target, Stage::TempFile, Stage::Waiting, Stage::Waiting}},
         {"the first passed",
          {{Told::TempFileGone, 0}, {Told::Passed, 0}},
-         {Turn::Target, Turn::Target, Turn::Waiting, Turn::Waiting}},
+         {Stage::Target, Stage::Target, Stage::Waiting, Stage::Waiting}},
         {"two passed, the third holds the file",
          {{Told::TempFileGone, 0}, {Told::Passed, 0}, {Told::TempFileGone, 1}, {Told::Passed, 1}},
-         {Turn::Target, Turn::Target, Turn::Target, Turn::Waiting}},
+         {Stage::Target, Stage::Target, Stage::Target, Stage::Waiting}},
         {"the first failed after handing on the file",
          {{Told::TempFileGone, 0}, {Told::Failed, 0}},
-         {Turn::Target, Turn::Stopped, Turn::Stopped, Turn::Stopped}},
+         {Stage::Target, Stage::Stopped, Stage::Stopped, Stage::Stopped}},
         {"a later one failing stops only those after it",
          {{Told::TempFileGone, 0}, {Told::Failed, 1}},
-         {Turn::Target, Turn::TempFile, Turn::Stopped, Turn::Stopped}},
+         {Stage::Target, Stage::TempFile, Stage::Stopped, Stage::Stopped}},
         {"an earlier failure counts, a later one does not lift it",
          {{Told::Failed, 2}, {Told::Failed, 0}, {Told::Failed, 3}},
-         {Turn::Target, Turn::Stopped, Turn::Stopped, Turn::Stopped}},
+         {Stage::Target, Stage::Stopped, Stage::Stopped, Stage::Stopped}},
         {"the install ended", {{Told::TempFileGone, 0}, {Told::StopAll}},
-         {Turn::Stopped, Turn::Stopped, Turn::Stopped, Turn::Stopped}},
+         {Stage::Stopped, Stage::Stopped, Stage::Stopped, Stage::Stopped}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ContainerOrder order;
         for (const Told& told : c.told)
             Tell(order, told);
-        for (std::size_t k = 0; k < c.turns.size(); ++k)
-            EXPECT_EQ(order.TurnOf(k), c.turns[k]) << "container " << k;
+        for (std::size_t k = 0; k < c.stages.size(); ++k)
+            EXPECT_EQ(order.StageOf(k), c.stages[k]) << "container " << k;
     }
 }
 
