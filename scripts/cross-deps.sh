@@ -5,8 +5,9 @@
 # packages into a cache folder of that architecture outside the checkout
 # ($ORLISTO_CROSS_CACHE, default ~/.cache/orlisto-cross, then ARCH). A complete
 # cache is reused as it is when this script made it: its mark holds the hash of
-# the script and of scripts/packages.sh, which it sources, so a changed recipe
-# builds once more. Prints nothing but progress; fails on any error.
+# the script, of scripts/packages.sh, which it sources, and of the Crypto++
+# source it adds, so a changed recipe builds once more. Prints nothing but
+# progress; fails on any error.
 # Usage: cross-deps.sh [i686|x86_64]
 set -euo pipefail
 
@@ -22,7 +23,7 @@ jobs=2
 scripts=$(cd "$(dirname "$0")" && pwd)
 source "$scripts/packages.sh"
 
-recipe=$(cat "$0" "$scripts/packages.sh" | sha256sum | cut -d' ' -f1)
+recipe=$(cat "$0" "$scripts/packages.sh" "$scripts/cryptopp-subset.cpp" | sha256sum | cut -d' ' -f1)
 cache_ready=0
 if [ -f "$cache/complete" ] && [ "$(head -n 1 "$cache/complete")" = "$recipe" ]; then
   cache_ready=1
@@ -92,15 +93,21 @@ quietly cmake --install "$cache/build-libzip"
 # time. 32-bit Windows keeps the stack only 4-byte aligned where it calls the
 # program back, so functions realign it for the SSE code. Each function in a
 # section of its own, so that a program's link drops what it does not use.
-# Without fipstest.o: the self-test of the Crypto++ DLL, whose DllMain would
-# become the entry of any DLL we link the library into.
-echo "Building Crypto++ for $host (a few minutes)"
+# Only the sources of the algorithms the project uses and of what they call,
+# with scripts/cryptopp-subset.cpp in place of dll.cpp and integer.cpp (it
+# says why); without the big-number code, a parameter given as an int is
+# never taken as a big number (CRYPTOPP_NO_ASSIGN_TO_INTEGER, which the
+# programs built against the library are given too).
+echo "Building Crypto++ for $host"
 cryptopp=$(fetch libcrypto++ libcrypto++-)
-cryptopp_flags="-DNDEBUG -O2 -ffunction-sections -fdata-sections"
+cryptopp_flags="-DNDEBUG -DCRYPTOPP_NO_ASSIGN_TO_INTEGER -O2 -ffunction-sections -fdata-sections"
 [ "$arch" = x86_64 ] || cryptopp_flags+=" -mstackrealign"
+cryptopp_sources=(cryptlib cpu allocate misc algparam fips140 filters mqueue queue files basecode hex
+  default des dessp hmac iterhash sha sha_simd md5 crc crc_simd rijndael rijndael_simd rdtables modes
+  sse_simd hrtimer cryptopp-subset)
+cp "$scripts/cryptopp-subset.cpp" "$cryptopp/"
 quietly make -C "$cryptopp" -f GNUmakefile-cross CXX="$host-g++-posix" AR="$host-ar" RANLIB="$host-ranlib" \
-  CXXFLAGS="$cryptopp_flags" -j"$jobs" static
-quietly "$host-ar" d "$cryptopp/libcryptopp.a" fipstest.o
+  CXXFLAGS="$cryptopp_flags" LIBOBJS="${cryptopp_sources[*]/%/.o}" -j"$jobs" static
 install -m 644 "$cryptopp/libcryptopp.a" "$prefix/lib/"
 mkdir -p "$prefix/include/cryptopp"
 install -m 644 "$cryptopp"/*.h "$prefix/include/cryptopp/"
@@ -110,7 +117,7 @@ cat >"$prefix/lib/pkgconfig/libcrypto++.pc" <<EOF
 Name: libcrypto++
 Description: Crypto++ for $host (static)
 Version: ${cryptopp##*-}
-Cflags: -I$prefix/include
+Cflags: -I$prefix/include -DCRYPTOPP_NO_ASSIGN_TO_INTEGER
 Libs: -L$prefix/lib -lcryptopp
 EOF
 cat >"$prefix/lib/pkgconfig/libzip.pc" <<EOF

@@ -2,6 +2,7 @@
 // running them: the shipped 32-bit build (also where no 32-bit program runs)
 // and this test's own build, PE32 or PE32+.
 #include "support/PeReader.h"
+#include "win32/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,28 @@ TEST_P(BuiltFiles, SetupCarriesItsManifestAskingForAdministratorRightsAndScaling
     }
 }
 
+// The form's pictures, as the system decodes them from the program's
+// resources (stored compressed there), are the artwork's pixels.
+TEST_P(BuiltFiles, SetupCarriesTheArtworkPixelForPixel)
+{
+    const std::vector<std::string> artwork = {ORLISTO_FORM_PICTURES};
+    const std::string setup = (GetParam().folder / "dist/setup.exe").string();
+    for (size_t i = 0; i < artwork.size(); ++i) {
+        const Pixels expected = LoadPng(ORLISTO_ASSETS_DIR "/" + artwork[i]);
+        ASSERT_GT(expected.width, 0) << artwork[i];
+        const Pixels carried = LoadBitmapResource(setup, 100 + static_cast<int>(i));
+        ASSERT_EQ(carried.width, expected.width) << artwork[i];
+        ASSERT_EQ(carried.height, expected.height) << artwork[i];
+        size_t differing = 0;
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x)
+                if (carried.At(x, y) != expected.At(x, y) && differing++ == 0)
+                    ADD_FAILURE() << artwork[i] << " at " << x << "," << y << ": " << std::hex << carried.At(x, y)
+                                  << " where the artwork has " << expected.At(x, y) << std::dec;
+        EXPECT_EQ(differing, 0u) << artwork[i];
+    }
+}
+
 TEST_P(BuiltFiles, LibrariesExportWhatTheProgramLoads)
 {
     const struct {
@@ -160,7 +183,7 @@ TEST_P(BuiltFiles, ShippedFilesAreStrippedAndNameTheirDebugInformation)
     uintmax_t download = 0;
     for (const char* file : {"dist/setup.exe", "dist/UnzDll.dll", "dist/orlinst.ilb"})
         download += fs::file_size(GetParam().folder / file);
-    EXPECT_LE(download, 8u << 20) << "unstripped, it took 26 MB";
+    EXPECT_LT(download, 4'000'000u) << "unstripped, it took 26 MB; with the whole of Crypto++ and plain pictures, 7 MB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BuiltFiles, testing::ValuesIn(Builds()),

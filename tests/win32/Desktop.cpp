@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -126,6 +128,69 @@ void SavePng(const std::string& path, const Pixels& pixels)
     chunk(file, "IDAT", packed);
     chunk(file, "IEND", "");
     std::ofstream(path, std::ios::binary) << file;
+}
+
+Pixels LoadPng(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    auto be32 = [&file](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<uint8_t>(file[at + i]);
+        return value;
+    };
+    if (file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return {};
+    Pixels pixels;
+    int channels = 0;
+    std::string packed;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const uint32_t length = be32(at);
+        const std::string kind = file.substr(at + 4, 4);
+        if (kind == "IHDR") {
+            pixels.width = static_cast<int>(be32(at + 8));
+            pixels.height = static_cast<int>(be32(at + 12));
+            const char depth = file[at + 16], color = file[at + 17], interlace = file[at + 20];
+            if (depth != 8 || (color != 2 && color != 6) || interlace != 0)
+                return {};
+            channels = color == 2 ? 3 : 4;
+        } else if (kind == "IDAT") {
+            packed += file.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    const size_t stride = static_cast<size_t>(pixels.width) * channels;
+    std::vector<uint8_t> raw((stride + 1) * pixels.height);
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (channels == 0 ||
+        uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
+        size != raw.size())
+        return {};
+    // Each row undone from its filter against the row above (zero above the first).
+    std::vector<uint8_t> above(stride), row(stride);
+    for (int y = 0; y < pixels.height; ++y) {
+        const uint8_t* line = &raw[y * (stride + 1)];
+        if (line[0] > 4)
+            return {};
+        for (size_t i = 0; i < stride; ++i) {
+            const int left = i >= static_cast<size_t>(channels) ? row[i - channels] : 0, up = above[i];
+            const int corner = i >= static_cast<size_t>(channels) ? above[i - channels] : 0;
+            const int p = left + up - corner, pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - corner);
+            const int predictor[] = {0, left, up, (left + up) / 2,
+                                     pa <= pb && pa <= pc ? left
+                                     : pb <= pc           ? up
+                                                          : corner};
+            row[i] = static_cast<uint8_t>(line[1 + i] + predictor[line[0]]);
+        }
+        for (int x = 0; x < pixels.width; ++x) {
+            const uint8_t* pixel = &row[static_cast<size_t>(x) * channels];
+            pixels.rgb.push_back(static_cast<uint32_t>(pixel[0]) << 16 | pixel[1] << 8 | pixel[2]);
+        }
+        above = row;
+    }
+    return pixels;
 }
 
 Pixels LoadBitmapResource(const std::string& program, int resource)

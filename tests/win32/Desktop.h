@@ -24,6 +24,9 @@ struct Pixels {
 // What the screen shows in a rectangle.
 Pixels Grab(const RECT& area);
 void SavePng(const std::string& path, const Pixels& pixels);
+// A PNG file of 8-bit RGB or RGBA rows without interlace, as the artwork is
+// drawn (its transparency left out); no pixels if it is not one.
+Pixels LoadPng(const std::string& path);
 // A bitmap resource of a program file, read without running it.
 Pixels LoadBitmapResource(const std::string& program, int resource);
 // The largest difference of one colour channel.

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Turns the artwork's PNG files into the formats a Windows resource script
-takes: a 24-bit BMP for each picture and an ICO for the window icon.
+takes: a BMP for each picture and an ICO for the window icon.
+
+The pictures are drawn in few colours (at most 256 each), with long runs of
+one colour, so each is stored with a palette and run-length compressed
+(BI_RLE8), which the system's LoadImage decodes itself: a tenth of the size
+and less of the plain pixels.
 
 Only the standard library is used (the build machine needs nothing more).
 Reads 8-bit RGB and RGBA PNG files without interlace, as the artwork is made.
@@ -58,30 +63,61 @@ def read_png(path):
     return width, height, rows
 
 
-def dib(width, height, rows, bits):
-    """A bottom-up DIB: header and pixels, BGR (24 bits) or BGRA (32 bits)."""
-    pixels = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        for r, g, b, a in row:
-            line += bytes((b, g, r)) if bits == 24 else bytes((b, g, r, a))
-        line += b"\0" * (-len(line) % 4)
-        pixels += line
-    return width, height, pixels
+def bgra_pixels(rows):
+    """The pixels of a bottom-up 32-bit DIB, BGRA."""
+    return b"".join(bytes((b, g, r, a)) for row in reversed(rows) for r, g, b, a in row)
+
+
+def rle8_row(indices):
+    """One row in BI_RLE8: runs as (count, index), stretches of three or more
+    single pixels in absolute mode (0, count, indices, padded to 16 bits)."""
+    out, i, n = bytearray(), 0, len(indices)
+
+    def run_at(j):
+        k = j
+        while k < n and k - j < 255 and indices[k] == indices[j]:
+            k += 1
+        return k - j
+
+    while i < n:
+        run = run_at(i)
+        if run >= 2:
+            out += bytes((run, indices[i]))
+            i += run
+            continue
+        start = i
+        while i < n and i - start < 255 and run_at(i) < 2:
+            i += 1
+        if i - start >= 3:
+            out += bytes((0, i - start)) + bytes(indices[start:i]) + b"\0" * ((i - start) % 2)
+        else:
+            out += b"".join(bytes((1, v)) for v in indices[start:i])
+    return out
 
 
 def write_bmp(path, png):
     width, height, rows = read_png(png)
-    _, _, pixels = dib(width, height, rows, 24)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    colors = sorted({(r, g, b) for row in rows for r, g, b, _ in row})
+    if len(colors) > 256:
+        raise ValueError(f"{png}: {len(colors)} colours, where a picture may have 256")
+    index = {color: i for i, color in enumerate(colors)}
+    pixels = bytearray()
+    for row in reversed(rows):  # bottom-up, as a DIB is
+        pixels += rle8_row([index[(r, g, b)] for r, g, b, _ in row])
+        pixels += b"\0\0"  # end of the row
+    pixels[-2:] = b"\0\1"  # the last row's end is the picture's
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colors)
+    bi_rle8 = 1
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, bi_rle8, len(pixels), 2835, 2835, len(colors), 0)
+    offset = 14 + len(info) + len(palette)
     with open(path, "wb") as f:
-        f.write(struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info)))
-        f.write(info + pixels)
+        f.write(struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset))
+        f.write(info + palette + pixels)
 
 
 def write_ico(path, png):
     width, height, rows = read_png(png)
-    _, _, pixels = dib(width, height, rows, 32)
+    pixels = bgra_pixels(rows)
     # The AND mask: one bit a pixel, set where the picture is transparent.
     mask = bytearray()
     for row in reversed(rows):
