@@ -10,7 +10,7 @@
 
 struct UnzApi;
 
-enum class TExtrOption { ExtrDirNames, ExtrOverWrite };
+enum class TExtrOption { ExtrOverWrite };
 
 // The archive component: reads a zip archive through the unzip library
 // "UnzDll.dll", which it loads by full path from the program's folder. It
@@ -25,7 +25,6 @@ public:
     const std::string& ZipFileName() const { return fileName_; }
     void List();
     int Count() const { return static_cast<int>(members_.size()); }
-    const std::vector<std::string>& Members() const { return members_; }
 
     std::string Password;
     std::string TempDir;      // ends in a backslash
