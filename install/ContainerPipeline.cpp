@@ -98,10 +98,10 @@ void ContainerPipeline::Extract(std::size_t k)
     container.job = std::async(std::launch::async, [this, k, &container] {
         Unpacked result;
         try {
-            result.unpacked = DecipherContainerFile(services_, passphrase_, workFolder_ + container.baseName + ".cry",
-                                                    tempPath_, &result.problem, &container.turn) &&
-                              UnpackPlainContainer(services_, tempPath_, productFolder_, &result.problem,
-                                                   &container.turn);
+            result.unpacked =
+                DecipherContainerFile(services_, passphrase_, workFolder_ + container.baseName + ".cry", tempPath_,
+                                      &result.problem, &container.turn) &&
+                UnpackPlainContainer(services_, tempPath_, productFolder_, &result.problem, &container.turn);
         } catch (const std::bad_alloc&) {
             result.problem = "There is not enough memory to unpack " + container.baseName + ".";
         } catch (const std::exception& error) {

@@ -2,9 +2,9 @@
 // then the content to the end.
 #include "install/PlainContainer.h"
 
-#include "install/UnpackingTurn.h"
 #include "container/ContainerFormat.h"
 #include "install/FileProblem.h"
+#include "install/UnpackingTurn.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/util/PlainName.h"
 

@@ -21,7 +21,6 @@ bool UnpackContainer(ContainerPipeline& containers, const std::string& baseName,
     }
     if (outcome.unpacked)
         return true;
-    events.ShowError(outcome.problem.empty() ? deciphering.DecipherText(EncDigestFailureMessage)
-                                             : outcome.problem);
+    events.ShowError(outcome.problem.empty() ? deciphering.DecipherText(EncDigestFailureMessage) : outcome.problem);
     return false;
 }

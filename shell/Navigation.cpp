@@ -4,8 +4,8 @@
 void TForm1::ShowPage()
 {
     const std::pair<Page, TLMDBackPanel*> pages[] = {
-        {kWelcomePage, MPanel1},     {kActionPage, MPanel2},   {kLicencePage, MPanel3},
-        {kDestinationPage, MPanel4}, {kReadyPage, MPanel5},    {kProgressPage, MPanel6},
+        {kWelcomePage, MPanel1},     {kActionPage, MPanel2},    {kLicencePage, MPanel3},
+        {kDestinationPage, MPanel4}, {kReadyPage, MPanel5},     {kProgressPage, MPanel6},
         {kFinishedPage, MPanel7},    {kUninstallPage, MPanel8}, {kPrerequisitesPage, MPanel10}};
     for (const auto& [number, panel] : pages)
         panel->SetVisible(false);

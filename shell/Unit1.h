@@ -55,7 +55,7 @@ public:
     };
 
     // Run-time state.
-    int32_t PageNumber = 0;  // a Page
+    int32_t PageNumber = 0;       // a Page
     std::string WorkFolder;       // "orlinst\" under the temporary folder
     std::string ProgramFolder;    // folder of the running program
     std::string StartMenuFolder;  // the product's folder in the Start menu's Programs; "" when unnamed

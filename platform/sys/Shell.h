@@ -24,7 +24,7 @@ public:
 };
 
 constexpr int kShowHide = 0;  // SW_HIDE
-constexpr int kShow = 5;  // SW_SHOW: shown in its current size and place
+constexpr int kShow = 5;      // SW_SHOW: shown in its current size and place
 
 // The Windows shell and COM as the program uses them.
 class Shell {

@@ -62,7 +62,8 @@ TEST(ContainerOrder, EachStageFollowsWhatTheOnesBeforeTold)
         {"an earlier failure counts, a later one does not lift it",
          {{Told::Failed, 2}, {Told::Failed, 0}, {Told::Failed, 3}},
          {Stage::Target, Stage::Stopped, Stage::Stopped, Stage::Stopped}},
-        {"the install ended", {{Told::TempFileGone, 0}, {Told::StopAll}},
+        {"the install ended",
+         {{Told::TempFileGone, 0}, {Told::StopAll}},
          {Stage::Stopped, Stage::Stopped, Stage::Stopped, Stage::Stopped}},
     };
     for (const Case& c : cases) {

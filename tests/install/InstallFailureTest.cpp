@@ -132,9 +132,9 @@ TEST(InstallRefusal, DestinationsThatCannotBeUsedAsTyped)
         for (const sys::FoundFile& found : FindFiles(run.files, "C:\\*", sys::kAttrDirectory))
             topFolders.push_back(found.name);
         for (const char* made : {"Orlisto", "Apps", "Video", "CON", "Orlisto.", "Programs"})
-            EXPECT_FALSE(std::any_of(topFolders.begin(), topFolders.end(),
-                                     [&](const std::string& name) { return util::EqualsIgnoringCase(name, made); }))
-                << made;
+            EXPECT_FALSE(std::any_of(topFolders.begin(), topFolders.end(), [&](const std::string& name) {
+                return util::EqualsIgnoringCase(name, made);
+            })) << made;
     }
     // The longest that fits installs whole.
     Installer run;
@@ -155,8 +155,8 @@ TEST_F(InstallFailure, WhileOrlistoRunsTheInstallIsRefusedUntilItIsClosed)
     const fs::path program = world.Host(destination + "\\orlisto.exe");
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
     // Held before its window: the tests run without a display.
-    auto orlisto = std::make_unique<Process>(program, std::vector<std::string>{},
-                                             std::map<std::string, std::string>{}, "", Process::Start::Held);
+    auto orlisto = std::make_unique<Process>(program, std::vector<std::string>{}, std::map<std::string, std::string>{},
+                                             "", Process::Start::Held);
     const auto before = Tree(world, files, destination);
     const std::string registryBefore = RegistryDump(*world.services().registry);
 
