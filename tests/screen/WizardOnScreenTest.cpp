@@ -154,11 +154,19 @@ protected:
             throw std::runtime_error("the message box stays");
     }
 
-    // The cursor once the window has had time to change it.
-    std::vector<unsigned long> PointerShapeAfterMove()
+    // Whether the cursor comes to match (or to differ from) `shape` within a
+    // few seconds of a move: the window changes it when it gets the motion,
+    // which on a busy machine can take a while.
+    bool PointerComesTo(const std::vector<unsigned long>& shape, bool same)
     {
-        std::this_thread::sleep_for(150ms);
-        return display->PointerShape();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;) {
+            if ((display->PointerShape() == shape) == same)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
     }
 
     static VirtualDisplay* display;
@@ -247,12 +255,13 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
     EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "04-prerequisites"), kPrerequisitesWithoutBevel));
     // The hand over either logo, the usual cursor beside them.
     display->MovePointer(window, kPanelX + 60, kPanelY + 100);
-    const auto usual = PointerShapeAfterMove();
+    std::this_thread::sleep_for(150ms);
+    const auto usual = display->PointerShape();
     for (int logoX : {120, 256}) {
         display->MovePointer(window, kPanelX + logoX + 39, kPanelY + 72 + 39);
-        EXPECT_NE(PointerShapeAfterMove(), usual) << "no hand over the logo at " << logoX;
+        EXPECT_TRUE(PointerComesTo(usual, false)) << "no hand over the logo at " << logoX;
         display->MovePointer(window, kPanelX + 60, kPanelY + 100);
-        EXPECT_EQ(PointerShapeAfterMove(), usual);
+        EXPECT_TRUE(PointerComesTo(usual, true)) << "the hand stays beside the logo at " << logoX;
     }
     EXPECT_TRUE(Shows(ClickAndSettle(window, kNextX, kNextY, "05-destination"), kDestinationField));
 
