@@ -40,9 +40,10 @@ TEST(NamesOnScreen, TheFieldTakesAnyLettersAndTheInstallLandsInThatFolder)
     display.Click(window, kPathX, kPathY);
     display.Keys({"ctrl+a", "BackSpace"});
     display.Type(destination);
-    display.Capture(window).SavePng(kShots / "names-destination-typed.png");
+    const Image typed = display.Capture(window);
+    typed.SavePng(kShots / "names-destination-typed.png");
     display.Keys({"Return"});  // the ready page
-    display.WaitForChange(window, display.Capture(window)).SavePng(kShots / "names-ready.png");
+    display.WaitForChange(window, typed).SavePng(kShots / "names-ready.png");
     display.Keys({"Return"});  // install
 
     // Done when the record names the folder, within a minute.
@@ -51,7 +52,13 @@ TEST(NamesOnScreen, TheFieldTakesAnyLettersAndTheInstallLandsInThatFolder)
     for (const auto deadline = std::chrono::steady_clock::now() + 60s;
          recorded.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
         recorded = TIniFile(files, destination + "\\orlisto.cfg").ReadString("Common", "Install", "");
-    EXPECT_EQ(recorded, destination + "\\");
+    std::string drive;  // where the install went instead, if it did
+    if (recorded.empty()) {
+        display.CaptureScreen().SavePng(kShots / "names-not-installed.png");
+        for (const auto& entry : std::filesystem::directory_iterator(world.Host("C:\\")))
+            drive += " " + entry.path().filename().string();
+    }
+    EXPECT_EQ(recorded, destination + "\\") << "C:\\ holds" << drive;
     EXPECT_TRUE(files.FileExists(destination + "\\orlisto.exe"));
 
     display.Keys({"Return"});  // Exit on the finished page

@@ -243,7 +243,54 @@ void VirtualDisplay::Keys(const std::vector<std::string>& keys) const
     Run(command);
 }
 
+namespace {
+
+// The code points of UTF-8 text.
+std::vector<char32_t> CodePoints(const std::string& text)
+{
+    std::vector<char32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+}  // namespace
+
+// xdotool binds a letter missing from the keyboard map to a spare key just
+// before pressing it and unbinds it after; a program that reads the map late
+// then sees another letter or none. So every letter of the text gets a key of
+// its own first, and the map stays as it is while the text is typed.
 void VirtualDisplay::Type(const std::string& text) const
 {
+    int first = 0, last = 0, perKey = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perKey);
+    auto unused = [&](int code) {
+        for (int level = 0; level < perKey; ++level)
+            if (map[(code - first) * perKey + level] != NoSymbol)
+                return false;
+        return true;
+    };
+    int spare = last;
+    for (const char32_t point : CodePoints(text)) {
+        const KeySym letter = point < 0x100 ? point : 0x01000000 | point;
+        if (XKeysymToKeycode(display_, letter) != 0)
+            continue;
+        while (spare >= first && !unused(spare))
+            --spare;
+        if (spare < first)
+            throw std::runtime_error("no spare key for a letter");
+        KeySym both[2] = {letter, letter};
+        XChangeKeyboardMapping(display_, spare--, 2, both, 1);
+        XSync(display_, False);
+    }
+    XFree(map);
     Run("xdotool type --delay 10 " + Quoted(text));
 }
