@@ -23,12 +23,11 @@ unsigned ParallelDecipher::MachineThreads()
 
 ParallelDecipher::ParallelDecipher(std::string passphrase, unsigned threads)
     : passphrase_(std::move(passphrase)),
-      chunkSize_(kPiece * std::min<std::size_t>(kMostPieces, kPiecesPerThread * std::max(1u, threads))),
-      ciphers_(std::max(1u, threads))
+      chunkSize_(kPiece * std::min<std::size_t>(kMostPieces, kPiecesPerThread * std::max(1u, threads)))
 {
     try {
-        for (std::size_t thread = 1; thread < ciphers_.size(); ++thread)
-            workers_.emplace_back([this, thread] { Work(thread); });
+        for (unsigned thread = 1; thread < threads; ++thread)
+            workers_.emplace_back([this] { Work(); });
     } catch (...) {
         StopWorkers();
         throw;
@@ -63,7 +62,7 @@ ParallelDecipher::Outcome ParallelDecipher::Run(std::istream& in, const Write& w
     // However the run ends, no thread is left inside a chunk.
     struct Settle {
         ParallelDecipher& decipher;
-        ~Settle() { decipher.Finish(decipher.ciphers_[0]); }
+        ~Settle() { decipher.Finish(); }
     } settle{*this};
 
     // While the threads decipher one chunk, the calling thread hands on the
@@ -81,7 +80,7 @@ ParallelDecipher::Outcome ParallelDecipher::Run(std::istream& in, const Write& w
         if (anyDeciphered)
             Emit(buffers_[other].data(), length[other]);
         length[other] = Read(in, buffers_[other]);
-        Finish(ciphers_[0]);
+        Finish();
         anyDeciphered = true;
         current = other;
     }
@@ -101,11 +100,11 @@ bool ParallelDecipher::CheckKey(std::istream& in)
         return false;
     const byte* keyCheck = head + LegacyKeys::kSaltLength;
     const LegacyKeys keys = DeriveLegacyKeys(passphrase_, head);
-    for (Cipher& cipher : ciphers_)
-        cipher.SetKeyWithIV(keys.key, keys.key.size(), keys.iv, keys.iv.size());
+    cipher_.SetKey(keys.key);
     mac_.SetKey(keys.macKey, keys.macKey.size());
     byte check[kBlock];
-    ciphers_[0].ProcessData(check, keyCheck, kBlock);
+    std::copy(keyCheck, keyCheck + kBlock, check);
+    cipher_.Decipher(keys.iv, check, kBlock);
     std::copy(keyCheck, keyCheck + kBlock, lastCipher_);
     return CryptoPP::VerifyBufsEqual(check, keys.keyCheck, kBlock);
 }
@@ -139,27 +138,24 @@ void ParallelDecipher::Start(byte* chunk, std::size_t length)
 }
 
 // Deciphers pieces of the current chunk until none is left; how many it did.
-std::size_t ParallelDecipher::DecipherPieces(Cipher& cipher)
+std::size_t ParallelDecipher::DecipherPieces()
 {
     std::size_t done = 0;
-    for (std::size_t k; (k = nextPiece_.fetch_add(1)) < pieces_; ++done) {
-        byte* const piece = chunk_ + k * kPiece;
-        cipher.Resynchronize(ivs_.data() + k * kBlock, kBlock);
-        cipher.ProcessData(piece, piece, std::min(kPiece, chunkLength_ - k * kPiece));
-    }
+    for (std::size_t k; (k = nextPiece_.fetch_add(1)) < pieces_; ++done)
+        cipher_.Decipher(ivs_.data() + k * kBlock, chunk_ + k * kPiece, std::min(kPiece, chunkLength_ - k * kPiece));
     return done;
 }
 
 // The calling thread's share of the current chunk, then its wait for the rest.
-void ParallelDecipher::Finish(Cipher& cipher)
+void ParallelDecipher::Finish()
 {
-    const std::size_t done = DecipherPieces(cipher);
+    const std::size_t done = DecipherPieces();
     std::unique_lock lock(mutex_);
     piecesDone_ += done;
     done_.wait(lock, [this] { return piecesDone_ == pieces_ && helping_ == 0; });
 }
 
-void ParallelDecipher::Work(std::size_t thread)
+void ParallelDecipher::Work()
 {
     unsigned long long seen = 0;
     std::unique_lock lock(mutex_);
@@ -170,7 +166,7 @@ void ParallelDecipher::Work(std::size_t thread)
         seen = generation_;
         ++helping_;
         lock.unlock();
-        const std::size_t done = DecipherPieces(ciphers_[thread]);
+        const std::size_t done = DecipherPieces();
         lock.lock();
         piecesDone_ += done;
         --helping_;

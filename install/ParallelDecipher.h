@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cryptopp/des.h>
+#include "install/DesEde2Cbc.h"
+
 #include <cryptopp/hmac.h>
-#include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
 #include <atomic>
@@ -52,23 +52,22 @@ public:
     std::size_t ChunkSize() const { return chunkSize_; }
 
 private:
-    using Cipher = CryptoPP::CBC_Mode<CryptoPP::DES_EDE2>::Decryption;
-    static constexpr std::size_t kBlock = CryptoPP::DES_EDE2::BLOCKSIZE;
+    static constexpr std::size_t kBlock = DesEde2CbcDecryption::kBlock;
 
     void StopWorkers();
     bool CheckKey(std::istream& in);
     static std::size_t Read(std::istream& in, std::vector<CryptoPP::byte>& buffer);
     void Start(CryptoPP::byte* chunk, std::size_t length);
-    std::size_t DecipherPieces(Cipher& cipher);
-    void Finish(Cipher& cipher);
-    void Work(std::size_t thread);
+    std::size_t DecipherPieces();
+    void Finish();
+    void Work();
     void Emit(const CryptoPP::byte* plain, std::size_t length);
     void Pass(const CryptoPP::byte* plain, std::size_t length);
     bool EndsWell();
 
     const std::string passphrase_;
     const std::size_t chunkSize_;
-    std::vector<Cipher> ciphers_;  // one per thread, the caller's first
+    DesEde2CbcDecryption cipher_;  // shared by the threads, each on pieces of its own
     CryptoPP::HMAC<CryptoPP::SHA1> mac_;
     const Write* write_ = nullptr;
     std::vector<CryptoPP::byte> buffers_[2];  // a chunk being deciphered, the one before or after it

@@ -6,6 +6,7 @@
 #include <cryptopp/default.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hmac.h>
+#include <cryptopp/modes.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -74,6 +75,38 @@ std::string MacOf(const std::string& data)
     std::string mac;
     CryptoPP::StringSource(data, true, new CryptoPP::HashFilter(hmac, new CryptoPP::StringSink(mac)));
     return mac;
+}
+
+// Several blocks side by side give Crypto++'s CBC plain text, whatever the
+// number of blocks, and a message deciphered in two calls (the second given
+// the first's last cipher block) is the message deciphered in one.
+TEST(DesEde2Cbc, GivesCryptoppsPlainTextForAnyNumberOfBlocks)
+{
+    const std::string key = RandomBytes(DesEde2CbcDecryption::kKeyLength, 1);
+    const std::string iv = RandomBytes(DesEde2CbcDecryption::kBlock, 2);
+    const auto* keyBytes = reinterpret_cast<const CryptoPP::byte*>(key.data());
+    const auto* ivBytes = reinterpret_cast<const CryptoPP::byte*>(iv.data());
+    DesEde2CbcDecryption ours;
+    ours.SetKey(keyBytes);
+    for (const std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 33u}) {
+        const std::string cipher = RandomBytes(blocks * DesEde2CbcDecryption::kBlock, static_cast<unsigned>(blocks));
+        std::string expected(cipher.size(), '\0');
+        CryptoPP::CBC_Mode<CryptoPP::DES_EDE2>::Decryption cryptopp(keyBytes, key.size(), ivBytes);
+        cryptopp.ProcessData(reinterpret_cast<CryptoPP::byte*>(expected.data()),
+                             reinterpret_cast<const CryptoPP::byte*>(cipher.data()), cipher.size());
+
+        std::string whole = cipher;
+        ours.Decipher(ivBytes, reinterpret_cast<CryptoPP::byte*>(whole.data()), whole.size());
+        EXPECT_TRUE(whole == expected) << blocks << " blocks";
+
+        const std::size_t split = (blocks + 1) / 2 * DesEde2CbcDecryption::kBlock;
+        std::string halves = cipher;
+        auto* bytes = reinterpret_cast<CryptoPP::byte*>(halves.data());
+        ours.Decipher(ivBytes, bytes, split);
+        ours.Decipher(reinterpret_cast<const CryptoPP::byte*>(cipher.data()) + split - DesEde2CbcDecryption::kBlock,
+                      bytes + split, halves.size() - split);
+        EXPECT_TRUE(halves == expected) << blocks << " blocks in two";
+    }
 }
 
 // On any number of threads, the plain text is Crypto++'s, whatever the
