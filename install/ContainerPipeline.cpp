@@ -85,14 +85,15 @@ ContainerPipeline::~ContainerPipeline()
     }
 }
 
-// Extracts container k from the archive, holding back what the archive
-// component says, and starts deciphering it on a thread of its own.
+// Extracts container k from the archive, keeping what went wrong for the
+// container's report, and starts deciphering it on a thread of its own.
 void ContainerPipeline::Extract(std::size_t k)
 {
     Container& container = *containers_[k];
     zip_.FSpecArgs = {container.baseName + ".cry"};
-    container.messages = zip_.ExtractHoldingMessages();
-    container.extracted = zip_.ExtractedCount() > 0;
+    TZipBuilder::Extraction extraction = zip_.Extract();
+    container.messages = std::move(extraction.problems);
+    container.extracted = extraction.extracted > 0;
     if (!container.extracted)
         return;
     container.job = std::async(std::launch::async, [this, k, &container] {

@@ -85,7 +85,7 @@ void TZipBuilder::Unload()
     library_.reset();
 }
 
-const UnzApi* TZipBuilder::Api()
+const UnzApi* TZipBuilder::Api(std::vector<std::string>& problems)
 {
     if (api_ != nullptr)
         return api_;
@@ -97,14 +97,14 @@ const UnzApi* TZipBuilder::Api()
     const UnzApi* api = getApi != nullptr ? getApi() : nullptr;
     if (api == nullptr || api->version != UNZ_API_VERSION) {
         library_.reset();
-        showError_("The unzip library " + path + " could not be loaded.");
+        problems.push_back("The unzip library " + path + " could not be loaded.");
         return nullptr;
     }
     api_ = api;
     return api_;
 }
 
-std::unique_ptr<TZipBuilder::OpenArchive> TZipBuilder::Open()
+std::unique_ptr<TZipBuilder::OpenArchive> TZipBuilder::Open(std::vector<std::string>& problems)
 {
     if (fileName_.empty())
         return nullptr;
@@ -112,14 +112,14 @@ std::unique_ptr<TZipBuilder::OpenArchive> TZipBuilder::Open()
     open->stream = services_.files->OpenRead(fileName_);
     if (!open->stream)
         return nullptr;  // a missing archive simply has no members
-    open->api = Api();
+    open->api = Api(problems);
     if (open->api == nullptr)
         return nullptr;
     open->reader = {open->stream.get(), ReadStream, SeekStream, TellStream};
     char error[512] = {};
     open->archive = open->api->open(&open->reader, error, sizeof error);
     if (open->archive == nullptr) {
-        showError_("Cannot read the archive " + fileName_ + ": " + error);
+        problems.push_back("Cannot read the archive " + fileName_ + ": " + error);
         return nullptr;
     }
     return open;
@@ -134,7 +134,10 @@ void TZipBuilder::SetFileName(const std::string& path)
 void TZipBuilder::List()
 {
     members_.clear();
-    auto open = Open();
+    std::vector<std::string> problems;
+    auto open = Open(problems);
+    for (const std::string& problem : problems)
+        showError_(problem);
     if (!open)
         return;
     const int64_t count = open->api->count(open->archive);
@@ -144,12 +147,13 @@ void TZipBuilder::List()
     }
 }
 
-void TZipBuilder::Extract()
+TZipBuilder::Extraction TZipBuilder::Extract()
 {
+    Extraction extraction;
+    auto open = Open(extraction.problems);
     extractedCount_ = 0;
-    auto open = Open();
     if (!open)
-        return;
+        return extraction;
     const int64_t count = open->api->count(open->archive);
     bool matched = false;
     for (int64_t i = 0; i < count; ++i) {
@@ -161,33 +165,25 @@ void TZipBuilder::Extract()
             continue;
         matched = true;
         if (!util::IsPlainFileName(name)) {
-            showError_("The archive member \"" + name + "\" has a name that is not a plain file name; it was not extracted.");
+            extraction.problems.push_back("The archive member \"" + name +
+                                          "\" has a name that is not a plain file name; it was not extracted.");
             continue;
         }
-        if (ExtractMember(*open, i, name))
-            ++extractedCount_;
+        if (ExtractMember(*open, i, name, extraction.problems))
+            ++extraction.extracted;
     }
     if (!matched) {
         std::string names;
         for (const std::string& spec : FSpecArgs)
             names += (names.empty() ? "" : ", ") + spec;
-        showError_("The archive " + fileName_ + " holds no member named " + names + ".");
+        extraction.problems.push_back("The archive " + fileName_ + " holds no member named " + names + ".");
     }
+    extractedCount_ = extraction.extracted;
+    return extraction;
 }
 
-std::vector<std::string> TZipBuilder::ExtractHoldingMessages()
-{
-    std::vector<std::string> held;
-    struct Restore {
-        std::function<void(const std::string&)>& showError;
-        std::function<void(const std::string&)> saved;
-        ~Restore() { showError = std::move(saved); }
-    } restore{showError_, std::exchange(showError_, [&held](const std::string& text) { held.push_back(text); })};
-    Extract();
-    return held;
-}
-
-bool TZipBuilder::ExtractMember(OpenArchive& archive, int64_t index, const std::string& name)
+bool TZipBuilder::ExtractMember(OpenArchive& archive, int64_t index, const std::string& name,
+                                std::vector<std::string>& problems)
 {
     sys::FileSystem& files = *services_.files;
     const std::string target = ExtrBaseDir + name;
@@ -216,7 +212,7 @@ bool TZipBuilder::ExtractMember(OpenArchive& archive, int64_t index, const std::
     }
     if (!written) {
         files.Delete(temporary);
-        showError_("Cannot extract " + name + ": " + error);
+        problems.push_back("Cannot extract " + name + ": " + error);
     }
     return written;
 }

@@ -14,8 +14,10 @@ enum class TExtrOption { ExtrOverWrite };
 
 // The archive component: reads a zip archive through the unzip library
 // "UnzDll.dll", which it loads by full path from the program's folder. It
-// shows its own error messages through showError. Member names are outside
-// input: only plain names are ever written, and only into ExtrBaseDir.
+// shows what goes wrong in listing through showError; an extraction hands
+// back its outcome instead, for the caller to report when it is due. Member
+// names are outside input: only plain names are ever written, and only into
+// ExtrBaseDir.
 class TZipBuilder {
 public:
     TZipBuilder(sys::Services& services, std::function<void(const std::string&)> showError);
@@ -32,14 +34,18 @@ public:
     std::set<TExtrOption> ExtrOptions;
     std::vector<std::string> FSpecArgs;
 
-    void Extract();
-    // Extract, with the messages it would show handed back instead: for an
-    // extraction done ahead of the time its outcome is reported.
-    std::vector<std::string> ExtractHoldingMessages();
+    // What an extraction did: how many members it wrote, and a message for
+    // each thing that went wrong (none when all went well).
+    struct Extraction {
+        int extracted = 0;
+        std::vector<std::string> problems;
+    };
+    // Writes the members that FSpecArgs names into ExtrBaseDir.
+    Extraction Extract();
     // Frees the unzip library, so that its file can be deleted; a later use
     // loads it again.
     void Unload();
-    int ExtractedCount() const { return extractedCount_; }
+    int ExtractedCount() const { return extractedCount_; }  // the last Extract's
 
     // Copies any file, replacing the target and keeping the source's date:
     // 0 on success, negative on failure.
@@ -47,9 +53,10 @@ public:
 
 private:
     struct OpenArchive;
-    const UnzApi* Api();
-    std::unique_ptr<OpenArchive> Open();
-    bool ExtractMember(OpenArchive& archive, int64_t index, const std::string& name);
+    const UnzApi* Api(std::vector<std::string>& problems);
+    std::unique_ptr<OpenArchive> Open(std::vector<std::string>& problems);
+    bool ExtractMember(OpenArchive& archive, int64_t index, const std::string& name,
+                       std::vector<std::string>& problems);
 
     sys::Services& services_;
     std::function<void(const std::string&)> showError_;

@@ -10,7 +10,8 @@ namespace {
 constexpr char kArchivePath[] = "C:\\dist\\orlinst.ilb";
 constexpr char kWork[] = "C:\\work\\";
 
-// An archive component over a fresh world, extracting into C:\work.
+// An archive component over a fresh world, extracting into C:\work; errors
+// gathers what it shows and what its extractions hand back.
 struct ZipFixture : ::testing::Test {
     TestWorld world;
     std::vector<std::string> errors;
@@ -29,8 +30,10 @@ struct ZipFixture : ::testing::Test {
     int ExtractOne(const std::string& name)
     {
         zip.FSpecArgs = {name};
-        zip.Extract();
-        return zip.ExtractedCount();
+        const TZipBuilder::Extraction extraction = zip.Extract();
+        errors.insert(errors.end(), extraction.problems.begin(), extraction.problems.end());
+        EXPECT_EQ(zip.ExtractedCount(), extraction.extracted);
+        return extraction.extracted;
     }
 };
 
@@ -75,19 +78,17 @@ TEST_F(ZipFixture, MissingMemberExtractsNothingAndSaysSo)
     EXPECT_NE(errors[0].find("readme.cry"), std::string::npos);
 }
 
-TEST_F(ZipFixture, HeldMessagesAreHandedBackAndLaterOnesShownAgain)
+// An extraction's problems are handed back, one per member, and never shown.
+TEST_F(ZipFixture, ExtractionProblemsAreHandedBackNotShown)
 {
-    Open(MakeZip({{"license.cry", "x"}}, "right", ZipCipher::Aes256), "wrong");
+    Open(MakeZip({{"license.cry", "x"}, {"readme.cry", "y"}}, "right", ZipCipher::Aes256), "wrong");
     zip.FSpecArgs = {"license.cry", "readme.cry"};
-    const std::vector<std::string> held = zip.ExtractHoldingMessages();
-    EXPECT_EQ(zip.ExtractedCount(), 0);
+    const TZipBuilder::Extraction extraction = zip.Extract();
+    EXPECT_EQ(extraction.extracted, 0);
     EXPECT_TRUE(errors.empty());
-    ASSERT_EQ(held.size(), 1u);
-    EXPECT_NE(held[0].find("license.cry"), std::string::npos) << held[0];
-
-    EXPECT_EQ(ExtractOne("readme.cry"), 0);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("readme.cry"), std::string::npos) << errors[0];
+    ASSERT_EQ(extraction.problems.size(), 2u);
+    EXPECT_NE(extraction.problems[0].find("license.cry"), std::string::npos) << extraction.problems[0];
+    EXPECT_NE(extraction.problems[1].find("readme.cry"), std::string::npos) << extraction.problems[1];
 }
 
 TEST_F(ZipFixture, ExistingFileIsKeptWithoutOverwrite)
@@ -111,9 +112,7 @@ TEST_F(ZipFixture, HostileMemberNamesAreNeverWritten)
         members.push_back({name, "evil"});
     Open(MakeZip(members));
     EXPECT_EQ(zip.Count(), static_cast<int>(names.size()));
-    zip.FSpecArgs = {"*"};
-    zip.Extract();
-    EXPECT_EQ(zip.ExtractedCount(), 0);
+    EXPECT_EQ(ExtractOne("*"), 0);
     EXPECT_EQ(errors.size(), names.size());
     EXPECT_EQ(world.FilesNamedLike("evil"), std::vector<std::filesystem::path>());
 }
