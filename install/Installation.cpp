@@ -10,22 +10,14 @@
 #include "install/Destination.h"
 #include "install/FileProblem.h"
 #include "install/InterruptedInstall.h"
+#include "install/ProductLayout.h"
 #include "install/Registration.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/ZipBuilder.h"
 
-#include <iterator>
 
 namespace {
-
-const std::pair<const char*, const char*> kFinalNames[] = {
-    {"\\orlistot.exe", "\\orlisto.exe"},
-    {"\\orlisto_cfg.cfg", "\\orlisto.cfg"},
-    {"\\orlisto_chm.chm", "\\orlisto.chm"},
-};
-
-const char* const kCopies[] = {"setup.exe", "orlinst.ilb", "UnzDll.dll"};
 
 struct Shortcut {
     const char* target;
@@ -37,13 +29,12 @@ const Shortcut kShortcuts[] = {
     {"readme.txt", "Readme", ""},   {"setup.exe", "Uninstall", "/u"},
 };
 
-// The product's folder tree below the destination, parents first.
+// The product's folder tree, the destination itself first.
 std::vector<std::string> ProductFolders(const std::string& destination)
 {
     std::vector<std::string> folders = {destination};
-    for (const char* folder : {"\\plugin", "\\videoclips", "\\projects", "\\sources", "\\sources\\audio",
-                               "\\sources\\logo", "\\sources\\lyrics", "\\sources\\video"})
-        folders.push_back(destination + folder);
+    for (const std::string_view folder : kProductFolders)
+        folders.push_back(destination + "\\" + std::string(folder));
     return folders;
 }
 
@@ -130,7 +121,7 @@ bool Installation::Install()
     if (!target_.startMenuFolder.empty())
         journal_.MakeFolder(target_.startMenuFolder);
     // One step for each container and each copy.
-    events_.SetSteps(static_cast<int>(kContainerBaseNames.size() + std::size(kCopies)));
+    events_.SetSteps(static_cast<int>(kContainerBaseNames.size() + kSetupFiles.size()));
     if (!UnpackContainers() || Stopping() || !GiveFinalNames() || Stopping())
         return false;
     RegisterComponents();
@@ -222,8 +213,8 @@ bool Installation::UnpackContainers()
 bool Installation::GiveFinalNames()
 {
     for (const auto& [unpacked, final] : kFinalNames) {
-        const std::string path = target_.destination + final;
-        if (!journal_.Move(target_.destination + unpacked, path)) {
+        const std::string path = target_.destination + "\\" + std::string(final);
+        if (!journal_.Move(target_.destination + "\\" + std::string(unpacked), path)) {
             TellFileProblem(path, "replaced");
             return false;
         }
@@ -245,9 +236,9 @@ void Installation::RegisterComponents()
 
 bool Installation::CopySetupFiles()
 {
-    for (const char* name : kCopies) {
+    for (const std::string_view name : kSetupFiles) {
         events_.Stepped();
-        if (Stopping() || !CopyIntoDestination(name))
+        if (Stopping() || !CopyIntoDestination(std::string(name)))
             return false;
     }
     return true;
@@ -296,7 +287,7 @@ void Installation::MakeShortcuts()
 // The installation record: where the product was installed, for the uninstall.
 void Installation::WriteInstallRecord()
 {
-    const std::string record = target_.destination + "\\orlisto.cfg";
+    const std::string record = target_.destination + "\\" + std::string(kRecordName);
     journal_.MakeWayFor(record);
     TIniFile(*services_.files, record).WriteString("Common", "Install", target_.destination + "\\");
 }
