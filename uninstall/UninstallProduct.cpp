@@ -50,23 +50,57 @@ std::string Listed(const std::vector<std::string>& paths)
     return list;
 }
 
+// Where the record beside the program says the product was installed, with
+// a trailing backslash; empty when there is no record or it says nothing.
+std::string InstalledFolder(sys::FileSystem& files, const std::string& programFolder)
+{
+    const std::string record = ExtractFileDir(programFolder) + "\\" + std::string(kRecordName);
+    return files.FileExists(record) ? TIniFile(files, record).ReadString("Common", "Install", "") : "";
+}
+
+// The plug-ins, where the record says they are, and the .orl file type.
+void UnregisterComponents(sys::Services& services, const std::string& installed)
+{
+    for (const std::string& plugin : PluginPaths(ExtractFileDir(installed)))
+        if (!CallSelfRegistration(*services.libraries, plugin, false))
+            break;
+    RemoveProjectFileType(*services.registry);
+}
+
+// What another run needed, once nothing else is left: the record and the
+// setup files but setup.exe, which the self-removal script deletes last;
+// then the installation folder.
+void RemoveWhatRanTheUninstall(sys::FileSystem& files, const std::string& installed, Leftovers& left)
+{
+    RemoveFile(files, installed + std::string(kRecordName), left);
+    for (const std::string_view name : kSetupFiles)
+        if (name != kSetupProgram)
+            RemoveFile(files, installed + std::string(name), left);
+    if (!files.RemoveDir(installed) && !left.atRestart.empty())
+        files.DeleteAtRestart(ExtractFileDir(installed));
+}
+
+void RemoveShortcuts(sys::FileSystem& files, const std::string& startMenuFolder)
+{
+    if (startMenuFolder.empty())
+        return;
+    DeletePlainFiles(files, startMenuFolder);
+    files.RemoveDir(startMenuFolder);
+}
+
 }  // namespace
 
 void TForm1::UninstallProduct()
 {
     sys::FileSystem& files = *Sys().files;
-    sys::Registry& registry = *Sys().registry;
     Btn1->SetVisible(false);
 
-    const std::string recordPath = ExtractFileDir(ProgramFolder) + "\\" + std::string(kRecordName);
-    const std::string installed =
-        files.FileExists(recordPath) ? TIniFile(files, recordPath).ReadString("Common", "Install", "") : "";
+    const std::string installed = InstalledFolder(files, ProgramFolder);
     if (installed.empty()) {
         ShowInformation("Could not read configuration data.");
         Close();
         return;
     }
-
     // A running Orlisto keeps its program from being deleted, while all that
     // lets the user uninstall again would go: nothing is touched until it is
     // closed, and the page stays for another try.
@@ -76,12 +110,7 @@ void TForm1::UninstallProduct()
         return;
     }
 
-    // The plug-ins are unregistered where the record says they are.
-    for (const std::string& plugin : PluginPaths(ExtractFileDir(installed)))
-        if (!CallSelfRegistration(*Sys().libraries, plugin, false))
-            break;
-    RemoveProjectFileType(registry);
-
+    UnregisterComponents(Sys(), installed);
     Leftovers left = RemoveProductFiles(files, installed);
     if (!left.standing.empty()) {
         // What runs the uninstall again stays, with its entry and shortcut.
@@ -93,20 +122,9 @@ void TForm1::UninstallProduct()
     // A loaded library's file cannot be deleted on Windows, and the copy in
     // the installation directory is the one this program has loaded.
     Zip->Unload();
-    // Then what another run needs: the record and the setup files but
-    // setup.exe, which the self-removal script deletes last.
-    RemoveFile(files, installed + std::string(kRecordName), left);
-    for (const std::string_view name : kSetupFiles)
-        if (name != kSetupProgram)
-            RemoveFile(files, installed + std::string(name), left);
-    registry.DeleteKey(sys::RootKey::LocalMachine, kUninstallKey);
-    if (!files.RemoveDir(installed) && !left.atRestart.empty())
-        files.DeleteAtRestart(ExtractFileDir(installed));
-
-    if (!StartMenuFolder.empty()) {
-        DeletePlainFiles(files, StartMenuFolder);
-        files.RemoveDir(StartMenuFolder);
-    }
+    RemoveWhatRanTheUninstall(files, installed, left);
+    Sys().registry->DeleteKey(sys::RootKey::LocalMachine, kUninstallKey);
+    RemoveShortcuts(files, StartMenuFolder);
 
     if (!left.standing.empty())
         ShowError("These files could not be removed:" + Listed(left.standing));
