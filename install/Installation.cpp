@@ -16,7 +16,6 @@
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/ZipBuilder.h"
 
-
 namespace {
 
 struct Shortcut {
