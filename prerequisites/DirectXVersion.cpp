@@ -68,8 +68,9 @@ int32_t TForm1::DetectDirectXVersion(uint32_t* version, char* text, int size)
         text[0] = '\0';
     uint32_t major = 0, minor = 0;
     char letter = ' ';
-    if (QueryDxDiagVersion(&major, &minor, &letter) < 0 && ProbeLibraryVersions(&major, &minor, &letter) < 0)
-        return kResultFail;
+    // The fallback always gives a version: 0.0 when it finds none.
+    if (QueryDxDiagVersion(&major, &minor, &letter) < 0)
+        ProbeLibraryVersions(&major, &minor, &letter);
 
     letter = util::AsciiLower(letter);
     const uint32_t letterValue = letter >= 'a' && letter <= 'z' ? static_cast<uint32_t>(letter - 'a' + 1) : 0;

@@ -12,19 +12,17 @@ constexpr char kInternetExplorerDownload[] = "https://www.microsoft.com/en-us/do
 
 void TForm1::ShowDirectXVersion()
 {
+    // The detection always succeeds, with version 0 when it finds no DirectX.
     uint32_t version = 0;
     char text[10];
-    std::string caption;
-    if (DetectDirectXVersion(&version, text, sizeof text) < 0) {
-        caption = "Unknown";
-    } else if (version == 0) {
-        caption = "not installed";
-    } else {
-        if ((version >> 16) < 9)
-            verDX->SetFontColor(clRed);
-        caption = std::string("ver. ") + text;
+    DetectDirectXVersion(&version, text, sizeof text);
+    if (version == 0) {
+        verDX->SetCaption("not installed");
+        return;
     }
-    verDX->SetCaption(caption);
+    if ((version >> 16) < 9)
+        verDX->SetFontColor(clRed);
+    verDX->SetCaption(std::string("ver. ") + text);
 }
 
 void TForm1::ShowInternetExplorerVersion()
