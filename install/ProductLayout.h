@@ -13,11 +13,11 @@ inline constexpr std::array<std::string_view, 8> kProductFolders{
 // The product files once installed: what the containers unpack, under their
 // final names, and a file Orlisto itself writes beside them.
 inline constexpr std::array<std::string_view, 18> kProductFiles{
-    "plugin\\orlfilter2.ax", "plugin\\wavdest.ax", "plugin\\picture01.bmp", "plugin\\picture02.bmp",
-    "plugin\\editor.dll",    "plugin\\effects.dll", "plugin\\karimport.dll", "plugin\\logo.dll",
-    "plugin\\opendlg.dll",   "plugin\\opendlga.dll", "plugin\\transitions.dll", "orlisto.exe",
-    "orlisto.cfg",           "orlisto.chm",         "orlisto.nfo",          "license.txt",
-    "readme.txt",            "release.txt"};
+    "plugin\\orlfilter2.ax", "plugin\\wavdest.ax",    "plugin\\picture01.bmp",  "plugin\\picture02.bmp",
+    "plugin\\editor.dll",    "plugin\\effects.dll",   "plugin\\karimport.dll",  "plugin\\logo.dll",
+    "plugin\\opendlg.dll",   "plugin\\opendlga.dll",  "plugin\\transitions.dll",
+    "orlisto.exe",           "orlisto.cfg",           "orlisto.chm",            "orlisto.nfo",
+    "license.txt",           "readme.txt",            "release.txt"};
 
 // The product files unpacked under a name of their own, and the names the
 // install then gives them.
