@@ -71,15 +71,14 @@ struct Cursor {
     }
 };
 
-// A NUL-terminated string at an offset inside a block: ANSI (unit 1) or UTF-16 (unit 2).
-std::optional<std::string> TerminatedAt(std::string_view block, uint32_t offset, size_t unit)
+// The bytes of a NUL-terminated string at an offset inside a block, without
+// the NUL: ANSI (unit 1) or UTF-16 (unit 2).
+std::optional<std::string_view> TerminatedAt(std::string_view block, uint32_t offset, size_t unit)
 {
     for (size_t end = offset; end + unit <= block.size(); end += unit) {
         const std::string_view c = block.substr(end, unit);
-        if (c.find_first_not_of('\0') == std::string_view::npos) {
-            const std::string_view s = block.substr(offset, end - offset);
-            return unit == 1 ? Cp1252ToUtf8(s) : util::Utf16LeToUtf8(s);
-        }
+        if (c.find_first_not_of('\0') == std::string_view::npos)
+            return block.substr(offset, end - offset);
     }
     return std::nullopt;
 }
@@ -110,7 +109,9 @@ std::optional<std::string> ReadLinkInfoPath(std::string_view info)
     const auto suffix = TerminatedAt(info, suffixOffset, unit);
     if (!base || !suffix)
         return std::nullopt;
-    return *base + *suffix;
+    // One text, decoded whole: a character may be split between the two.
+    const std::string path = std::string(*base) + std::string(*suffix);
+    return unit == 1 ? Cp1252ToUtf8(path) : util::Utf16LeToUtf8(path);
 }
 
 }  // namespace

@@ -105,6 +105,35 @@ TEST(ShellLinkFile, TextsAreUnicodeStrings)
     EXPECT_NE(WriteShellLink(link).find(Utf16(u"Caf\u00E9 \u20AC \u0141\u00F3d\u017A \U0001F3AC")), std::string::npos);
 }
 
+// A link whose LinkInfo holds its path in Unicode only, base and suffix apart.
+std::string LinkWithUnicodePath(std::u16string_view base, std::u16string_view suffix)
+{
+    std::string b = std::string("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 20);
+    b += std::string("\x82\0\0\0", 4);  // HasLinkInfo, IsUnicode
+    b += std::string(0x4C - 0x18, '\0');
+    std::string info(0x24, '\0');
+    const auto baseAt = static_cast<uint32_t>(info.size());
+    info += Utf16(base) + std::string(2, '\0');
+    const auto suffixAt = static_cast<uint32_t>(info.size());
+    info += Utf16(suffix) + std::string(2, '\0');
+    Put32(info, 0, static_cast<uint32_t>(info.size()));
+    Put32(info, 4, 0x24);
+    Put32(info, 8, 1);
+    Put32(info, 28, baseAt);
+    Put32(info, 32, suffixAt);
+    return b + info + std::string(4, '\0');
+}
+
+// Base path and suffix are one text: a character split between them (a
+// surrogate pair) reads whole, and the link writes and reads back the same.
+TEST(ShellLinkFile, APathSplitInsideACharacterReadsWholeAndWritesBackTheSame)
+{
+    const auto link = ReadShellLink(LinkWithUnicodePath(u"C:\\a\xD83D", u"\xDE00.exe"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->path, "C:\\a\U0001F600.exe");
+    EXPECT_EQ(ReadShellLink(WriteShellLink(*link)), link);
+}
+
 TEST(ShellLinkFile, ReadsLinksWithIdListAnsiStringsUnicodePathAndExtraData)
 {
     std::string b = std::string("\x4C\0\0\0\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 20);
