@@ -3,15 +3,11 @@
 #include "install/PlainContainer.h"
 
 #include "container/ContainerFormat.h"
+#include "install/DigestBehindWriter.h"
 #include "install/FileProblem.h"
 #include "install/UnpackingTurn.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/util/PlainName.h"
-
-#include <cryptopp/files.h>
-#include <cryptopp/hex.h>
-#define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include <cryptopp/md5.h>
 
 #include <istream>
 #include <optional>
@@ -20,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kBlock = 64 * 1024;
+// Copied at a time, and then written out so that the digest may read it.
+constexpr size_t kBlock = 1 << 20;
 
 // Where a product file goes; nothing when the system cannot name the folder.
 std::optional<std::string> TargetPath(sys::System& system, int kind, const std::string& productFolder,
@@ -56,24 +53,6 @@ std::optional<ContainerHeader> ReadHeader(std::istream& in)
             return std::nullopt;
     }
     return DecodeContainerHeader(bytes);
-}
-
-// The MD5 of a file as it stands on disk; nothing when it cannot be read to
-// its end.
-std::optional<std::string> Md5Hex(sys::FileSystem& files, const std::string& path)
-{
-    auto in = files.OpenRead(path);
-    if (!in)
-        return std::nullopt;
-    std::string digest;
-    try {
-        CryptoPP::Weak::MD5 md5;
-        CryptoPP::FileSource(*in, true,
-                             new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), true)));
-    } catch (const CryptoPP::Exception&) {
-        return std::nullopt;  // a read error on the way
-    }
-    return digest;
 }
 
 // The end of the temporary file: it is deleted, and the container after this
@@ -127,17 +106,21 @@ bool UnpackPlainContainer(sys::Services& services, const std::string& tempPath, 
     auto out = files.OpenWrite(*target);
     if (!out)
         return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "written"));
+    // The MD5 is read from the target behind the copy, as it stands on disk.
+    DigestBehindWriter digest(files, *target);
     std::vector<char> block(kBlock);
-    while (plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0)
+    for (uint64_t written = 0;
+         plain->read(block.data(), static_cast<std::streamsize>(block.size())) || plain->gcount() > 0;) {
         out->write(block.data(), plain->gcount());
-    out->flush();
-    if (!out->good())
-        return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "written"));
+        if (!out->flush())
+            return FileProblem(fileProblem, FileCannotBe(files, "file", *target, "written"));
+        digest.WrittenOut(written += static_cast<uint64_t>(plain->gcount()));
+    }
     out.reset();
     plain.reset();
     tempFileEnd.Now();
 
-    const std::optional<std::string> computed = Md5Hex(files, *target);
+    const std::optional<std::string> computed = digest.Closed();
     if (!computed)
         return FileProblem(fileProblem, "The unpacked file " + *target + " cannot be read.");
     return util::EqualsIgnoringCase(header->digest, *computed);
