@@ -7,11 +7,16 @@
 #include "cipher/ttmp.h"
 #include "install/Destination.h"
 #include "install/Installation.h"
+#include "install/PrivateFolder.h"
 
 #include <thread>
 
 void TForm1::InstallProduct()
 {
+    // The archive's members go into a folder made new for this run (a try
+    // after a refusal uses it again), never into one found in the temp folder.
+    if (WorkFolder.empty())
+        WorkFolder = NewWorkFolder(Sys());
     const InstallTarget target{PlainDestination(DPath->Text()), StartMenuFolder, WorkFolder, ProgramFolder};
     Installation installation(Sys(), *Zip, *Deciphering, Events(), target);
     View& view = Application().GetView();
@@ -35,6 +40,11 @@ void TForm1::InstallProduct()
     Sys().system->CatchEndRequests(false);
     install_ = nullptr;
 
+    // A refused install leaves nothing behind, its work folder neither.
+    if (outcome == InstallOutcome::Refused) {
+        RemoveWorkFolder(*Sys().files, WorkFolder);
+        WorkFolder.clear();
+    }
     if (outcome == InstallOutcome::Installed) {
         PageNumber = kFinishedPage;
         ShowPage();

@@ -18,16 +18,6 @@
 
 namespace {
 
-struct Shortcut {
-    const char* target;
-    const char* name;
-    const char* arguments;
-};
-const Shortcut kShortcuts[] = {
-    {"orlisto.exe", "Orlisto", ""}, {"orlisto.chm", "Help", ""},      {"release.txt", "Release notes", ""},
-    {"readme.txt", "Readme", ""},   {"setup.exe", "Uninstall", "/u"},
-};
-
 // The product's folder tree, the destination itself first.
 std::vector<std::string> ProductFolders(const std::string& destination)
 {
@@ -156,9 +146,9 @@ bool Installation::MakeDirectory(const std::string& path)
 
 bool Installation::MakeFolders()
 {
-    // The work folder is none of the product's: closing the window removes it.
-    services_.files->MakeDir(target_.workFolder);
-    if (!services_.files->DirectoryExists(target_.workFolder)) {
+    // The work folder is none of the product's: the caller made it new, and
+    // closing the window removes it.
+    if (target_.workFolder.empty() || !services_.files->DirectoryExists(target_.workFolder)) {
         events_.ShowError("Can't create directory!");
         return false;
     }
@@ -278,9 +268,12 @@ void Installation::MakeShortcuts()
             "without shortcuts.");
         return;
     }
-    for (const Shortcut& shortcut : kShortcuts)
-        if (journal_.MakeWayFor(target_.startMenuFolder + shortcut.name + ".LNK"))
-            MakeShortcut(*services_.shell, events_, target_, shortcut.target, shortcut.name, shortcut.arguments);
+    for (const Shortcut& shortcut : kShortcuts) {
+        const std::string name(shortcut.name);
+        if (journal_.MakeWayFor(target_.startMenuFolder + name + std::string(kShortcutSuffix)))
+            MakeShortcut(*services_.shell, events_, target_, std::string(shortcut.target), name,
+                         std::string(shortcut.arguments));
+    }
 }
 
 // The installation record: where the product was installed, for the uninstall.

@@ -16,7 +16,7 @@ class ttmp;
 struct InstallTarget {
     std::string destination;      // a full path, without a trailing backslash
     std::string startMenuFolder;  // ends in a backslash; empty when the shell names no Programs folder
-    std::string workFolder;       // ends in a backslash
+    std::string workFolder;       // made new for the install (NewWorkFolder); ends in a backslash
     std::string programFolder;    // the running setup program's, where the copies come from; ends in a backslash
 };
 

@@ -1,5 +1,6 @@
 // Start-menu shortcuts: one shell link file for one product file.
 #include "install/Installation.h"
+#include "install/ProductLayout.h"
 
 #include "platform/util/Utf8.h"
 #include "platform/vcl/SysUtils.h"
@@ -12,7 +13,7 @@ void MakeShortcut(sys::Shell& shell, InstallEvents& events, const InstallTarget&
                   const std::string& name, const std::string& arguments)
 {
     const std::string targetPath = target.destination + "\\" + file;
-    const std::string linkFile = target.startMenuFolder + name + ".LNK";
+    const std::string linkFile = target.startMenuFolder + name + std::string(kShortcutSuffix);
 
     switch (shell.CoInitialize()) {
     case sys::ComInit::Failed:

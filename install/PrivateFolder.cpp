@@ -1,19 +1,57 @@
 #include "install/PrivateFolder.h"
 
+#include "container/ContainerFormat.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/ZipBuilder.h"
 
 #include <random>
+
+namespace {
+
+// Makes a new folder "orlinst-<random number>" in parent (which ends in a
+// backslash) with make, which fails where the name is taken: a folder or
+// link found there is never used.
+template <typename Make>
+std::string NewFolderIn(const std::string& parent, Make make)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string folder = parent + "orlinst-" + std::to_string(random()) + "\\";
+        if (make(ExtractFileDir(folder)))
+            return folder;
+    }
+    return {};
+}
+
+}  // namespace
 
 std::string NewPrivateFolder(sys::Services& services)
 {
     const auto windows = services.system->WindowsDirectory();
     if (!windows)
         return {};
-    std::random_device random;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string folder = *windows + "\\Temp\\orlinst-" + std::to_string(random()) + "\\";
-        if (services.files->MakePrivateDir(ExtractFileDir(folder)))
-            return folder;
+    return NewFolderIn(*windows + "\\Temp\\",
+                       [&services](const std::string& path) { return services.files->MakePrivateDir(path); });
+}
+
+std::string NewWorkFolder(sys::Services& services)
+{
+    if (services.system->RunsElevated())
+        return NewPrivateFolder(services);
+    const std::string temp = services.system->TempPath();
+    if (temp.empty())
+        return {};
+    return NewFolderIn(temp, [&services](const std::string& path) { return services.files->MakeDir(path); });
+}
+
+void RemoveWorkFolder(sys::FileSystem& files, const std::string& folder)
+{
+    std::vector<std::string> names = {TZipBuilder::kTemporaryName};
+    for (const std::string_view name : kContainerBaseNames)
+        names.push_back(std::string(name) + ".cry");
+    for (const std::string& name : names) {
+        files.SetAttributes(folder + name, 0);
+        files.Delete(folder + name);
     }
-    return {};
+    files.RemoveDir(folder);
 }

@@ -11,3 +11,16 @@
 // place any program of the user could write: such a program could put words
 // in its mouth that it would then carry out with those rights.
 std::string NewPrivateFolder(sys::Services& services);
+
+// A new folder for the program's own passing files (the extracted archive
+// members, the self-removal script), made now and never one found there: a
+// private one (above) when the program runs with administrator rights, else
+// one of the same kind of name in the user's temp folder, which only the
+// user's own programs can change. Its path ends in a backslash; empty when
+// none can be made.
+std::string NewWorkFolder(sys::Services& services);
+
+// Deletes what an install puts into its work folder (the extracted
+// containers and the archive component's temporary file), then the folder
+// itself; nothing else that may stand there.
+void RemoveWorkFolder(sys::FileSystem& files, const std::string& folder);

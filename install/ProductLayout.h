@@ -31,6 +31,18 @@ inline constexpr std::array<FinalName, 3> kFinalNames{
 // install writes where it installed.
 inline constexpr std::string_view kRecordName = "orlisto.cfg";
 
+// The Start-menu shortcuts: the file of the destination each opens, its name
+// (its link file is the name and ".LNK") and its arguments.
+struct Shortcut {
+    std::string_view target, name, arguments;
+};
+inline constexpr std::array<Shortcut, 5> kShortcuts{{{"orlisto.exe", "Orlisto", ""},
+                                                     {"orlisto.chm", "Help", ""},
+                                                     {"release.txt", "Release notes", ""},
+                                                     {"readme.txt", "Readme", ""},
+                                                     {"setup.exe", "Uninstall", "/u"}}};
+inline constexpr std::string_view kShortcutSuffix = ".LNK";
+
 // The distribution's files that the install copies beside the product, so
 // that the installed setup program can uninstall it.
 inline constexpr std::string_view kSetupProgram = "setup.exe";

@@ -43,10 +43,10 @@ void TForm1::ShowInternetExplorerVersion()
 
 void TForm1::LMDLImage1Click()
 {
-    Sys().shell->Open(kDirectXDownload, sys::kShow, "");
+    Sys().shell->OpenWebPage(kDirectXDownload);
 }
 
 void TForm1::LMDLImage2Click()
 {
-    Sys().shell->Open(kInternetExplorerDownload, sys::kShow, "");
+    Sys().shell->OpenWebPage(kInternetExplorerDownload);
 }

@@ -4,7 +4,7 @@
 
 #include "cipher/ttmp.h"
 #include "install/InterruptedInstall.h"
-#include "platform/vcl/FindFiles.h"
+#include "install/PrivateFolder.h"
 #include "platform/vcl/SysUtils.h"
 #include "shell/WizardEvents.h"
 
@@ -12,7 +12,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr char kArchiveName[] = "orlinst.ilb";
-constexpr char kWorkFolderName[] = "orlinst\\";
 constexpr char kProductMenuFolder[] = "\\Orlisto\\";
 constexpr char kUninstallSwitch[] = "/u";
 }  // namespace
@@ -52,8 +51,6 @@ InstallEvents& TForm1::Events()
 
 void TForm1::FormShow()
 {
-    const std::string temp = Sys().system->TempPath();
-    WorkFolder = temp.empty() ? std::string() : temp + kWorkFolderName;
     // Without a Programs folder there is none for the product's shortcuts:
     // never the current drive's root, or whatever folder a path of it meets.
     const std::string programs = GetSpecialFolder(sys::kCsidlPrograms);
@@ -64,13 +61,10 @@ void TForm1::FormShow()
 
 void TForm1::FormClose()
 {
-    // A program that ends before its first show has no work folder: an empty
-    // name would stand for the current folder, the user's own.
-    if (WorkFolder.empty())
-        return;
-    // The self-removal script must outlive the program; it removes itself.
-    DeletePlainFiles(*Sys().files, WorkFolder, SelfRemovalScriptPath);
-    Sys().files->RemoveDir(WorkFolder);
+    // A program that installed nothing has no work folder: an empty name
+    // would stand for the current folder, the user's own.
+    if (!WorkFolder.empty())
+        RemoveWorkFolder(*Sys().files, WorkFolder);
 }
 
 void TForm1::FormDestroy()

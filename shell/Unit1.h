@@ -56,7 +56,7 @@ public:
 
     // Run-time state.
     int32_t PageNumber = 0;       // a Page
-    std::string WorkFolder;       // "orlinst\" under the temporary folder
+    std::string WorkFolder;       // made new for the install (NewWorkFolder); "" before
     std::string ProgramFolder;    // folder of the running program
     std::string StartMenuFolder;  // the product's folder in the Start menu's Programs; "" when unnamed
     bool StopFlag = false;        // the install archive is missing: end at once

@@ -3,7 +3,7 @@
 
 #include "install/ProductLayout.h"
 #include "install/Registration.h"
-#include "platform/vcl/FindFiles.h"
+#include "platform/util/AsciiCase.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -50,12 +50,23 @@ std::string Listed(const std::vector<std::string>& paths)
     return list;
 }
 
-// Where the record beside the program says the product was installed, with
-// a trailing backslash; empty when there is no record or it says nothing.
-std::string InstalledFolder(sys::FileSystem& files, const std::string& programFolder)
+// What the record beside the program says of where the product was
+// installed; empty when there is no record or it says nothing.
+std::string RecordedFolder(sys::FileSystem& files, const std::string& programFolder)
 {
     const std::string record = ExtractFileDir(programFolder) + "\\" + std::string(kRecordName);
     return files.FileExists(record) ? TIniFile(files, record).ReadString("Common", "Install", "") : "";
+}
+
+// Whether the record names the program's own folder, by a full path, with
+// or without its trailing backslash.
+bool NamesProgramFolder(std::string recorded, const std::string& programFolder)
+{
+    const bool full =
+        (recorded.size() > 2 && recorded[1] == ':' && recorded[2] == '\\') || recorded.rfind("\\\\", 0) == 0;
+    while (recorded.size() > 3 && recorded.back() == '\\')
+        recorded.pop_back();
+    return full && util::EqualsIgnoringCase(recorded, ExtractFileDir(programFolder));
 }
 
 // The plug-ins, where the record says they are, and the .orl file type.
@@ -80,11 +91,17 @@ void RemoveWhatRanTheUninstall(sys::FileSystem& files, const std::string& instal
         files.DeleteAtRestart(ExtractFileDir(installed));
 }
 
+// The install's shortcuts, whatever their attributes, and their folder when
+// that leaves it empty; nothing else that stands there.
 void RemoveShortcuts(sys::FileSystem& files, const std::string& startMenuFolder)
 {
     if (startMenuFolder.empty())
         return;
-    DeletePlainFiles(files, startMenuFolder);
+    for (const Shortcut& shortcut : kShortcuts) {
+        const std::string link = startMenuFolder + std::string(shortcut.name) + std::string(kShortcutSuffix);
+        files.SetAttributes(link, 0);
+        files.Delete(link);
+    }
     files.RemoveDir(startMenuFolder);
 }
 
@@ -95,12 +112,23 @@ void TForm1::UninstallProduct()
     sys::FileSystem& files = *Sys().files;
     Btn1->SetVisible(false);
 
-    const std::string installed = InstalledFolder(files, ProgramFolder);
-    if (installed.empty()) {
+    // The uninstall removes the folder it runs from, and only when the
+    // record there says the product was installed there: a record any other
+    // program may have written or copied names no folder to delete.
+    const std::string recorded = RecordedFolder(files, ProgramFolder);
+    if (recorded.empty()) {
         ShowInformation("Could not read configuration data.");
         Close();
         return;
     }
+    if (!NamesProgramFolder(recorded, ProgramFolder)) {
+        ShowError("The installation record " + ProgramFolder + std::string(kRecordName) + " names the folder " +
+                  recorded + ", not the folder this setup program runs from. Nothing has been removed.\n" +
+                  "Please uninstall Orlisto with the setup program in the folder where it is installed.");
+        Close();
+        return;
+    }
+    const std::string installed = ProgramFolder;
     // A running Orlisto keeps its program from being deleted, while all that
     // lets the user uninstall again would go: nothing is touched until it is
     // closed, and the page stays for another try.

@@ -70,6 +70,9 @@ std::unique_ptr<HostPlatform> StartHostPlatform(int argc, char** argv)
     const std::filesystem::path root = posix::DefaultRoot();
     std::vector<std::string> arguments(argv, argv + argc);
     arguments[0] = posix::ProgramPath(posix::DriveMap(root));
-    const char* temp = std::getenv("TMPDIR");
-    return std::make_unique<PosixHost>(root, arguments, temp != nullptr && *temp != '\0' ? temp : "/tmp");
+    // The user's temp folder lies in the root, as a Wine prefix keeps it:
+    // never the host's shared /tmp, where any other user could put files.
+    const std::filesystem::path temp =
+        posix::DriveMap(root).DriveC() / "users" / posix::PosixSystem::LoginName() / "AppData" / "Local" / "Temp";
+    return std::make_unique<PosixHost>(root, arguments, temp);
 }

@@ -1,8 +1,9 @@
 #include "platform/posix/PosixShell.h"
 
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/posix/ScriptRunner.h"
-#include "platform/util/AsciiCase.h"
+#include "platform/util/ReplaceByRename.h"
 #include "platform/util/Utf8.h"
 #include "platform/winformats/ShellLinkFile.h"
 
@@ -71,12 +72,41 @@ constexpr char kRootVariable[] = "ORLISTO_SCRIPT_ROOT";
 constexpr char kScriptVariable[] = "ORLISTO_SCRIPT";
 constexpr char kFolderVariable[] = "ORLISTO_SCRIPT_FOLDER";
 
+// The interpreter as the system folder's "cmd.exe": a copy of its file, made
+// again when it changed. A process running from the setup program's own file
+// would keep the script from deleting it, as Windows keeps a running
+// program's file.
+std::optional<std::filesystem::path> InterpreterInSystemFolder(const std::filesystem::path& interpreter,
+                                                               const DriveMap& drives)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path copy = drives.DriveC() / PosixSystem::kSystemFolder / "cmd.exe";
+    const auto size = fs::file_size(interpreter, ec);
+    const auto time = fs::last_write_time(interpreter, ec);
+    if (ec)
+        return std::nullopt;
+    std::error_code copyEc;
+    if (fs::file_size(copy, copyEc) == size && fs::last_write_time(copy, copyEc) == time && !copyEc)
+        return copy;
+    const bool copied = util::ReplaceByRename(copy, [&](const fs::path& partial) {
+        fs::copy_file(interpreter, partial, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            fs::permissions(partial, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, ec);
+        if (!ec)
+            fs::last_write_time(partial, time, ec);
+        return !ec;
+    });
+    return copied ? std::optional(copy) : std::nullopt;
+}
+
 // Starts the interpreter on the script at a Windows path, in workingFolder (a
 // Windows path; empty: this process's folder), without waiting for the script.
-bool StartScript(const std::filesystem::path& interpreter, const DriveMap& drives, const std::string& scriptPath,
-                 const std::string& workingFolder)
+bool StartInterpreter(const std::filesystem::path& interpreter, const DriveMap& drives, const std::string& scriptPath,
+                      const std::string& workingFolder)
 {
-    if (!PosixFileSystem(drives).FileExists(scriptPath))
+    const auto command = InterpreterInSystemFolder(interpreter, drives);
+    if (!command || !PosixFileSystem(drives).FileExists(scriptPath))
         return false;
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable)
@@ -89,7 +119,7 @@ bool StartScript(const std::filesystem::path& interpreter, const DriveMap& drive
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = interpreter.string();
+    std::string program = command->string();
     char* argv[] = {program.data(), nullptr};
 
     // It keeps none of the program's open files: the setup lock among them
@@ -131,13 +161,14 @@ std::optional<std::string> PosixShell::PathForScript(const std::string& path)
     return path;
 }
 
-bool PosixShell::Open(const std::string& file, int, const std::string& workingFolder)
+bool PosixShell::OpenWebPage(const std::string& address)
 {
-    if (file.rfind("http://", 0) == 0 || file.rfind("https://", 0) == 0)
-        return Spawn({"xdg-open", file});
-    if (file.size() > 4 && util::EqualsIgnoringCase(std::string_view(file).substr(file.size() - 4), ".bat"))
-        return StartScript(interpreter_, drives_, file, workingFolder);
-    return false;
+    return (address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0) && Spawn({"xdg-open", address});
+}
+
+bool PosixShell::StartScript(const std::string& script, const std::string& workingFolder)
+{
+    return StartInterpreter(interpreter_, drives_, script, workingFolder);
 }
 
 void CarryOutScriptIfAsked()

@@ -15,7 +15,10 @@ namespace sys::posix {
 // The interpreter is a setup program: a process that other threads may share
 // can start nothing but a new program, so the shell starts the setup program
 // again (the running one, unless told another), asked by its environment to
-// carry out the script (CarryOutScriptIfAsked).
+// carry out the script (CarryOutScriptIfAsked). It starts it from its copy as
+// the root's C:\windows\system32\cmd.exe: a process running from the setup
+// program's own file would keep that file in use, and the script could never
+// delete it.
 class PosixShell : public Shell {
 public:
     PosixShell(const DriveMap& drives, FileSystem& files, std::filesystem::path interpreter)
@@ -26,7 +29,8 @@ public:
     ComInit CoInitialize() override;
     void CoUninitialize() override;
     std::unique_ptr<ShellLink> CreateShellLink() override;
-    bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override;
+    bool OpenWebPage(const std::string& address) override;
+    bool StartScript(const std::string& script, const std::string& workingFolder) override;
     std::optional<std::string> PathForScript(const std::string& path) override;
 
 private:

@@ -43,6 +43,9 @@ PosixSystem::PosixSystem(const DriveMap& drives, std::vector<std::string> argume
 
 std::string PosixSystem::TempPath()
 {
+    // Made when first asked for, as a user's profile has it on Windows.
+    std::error_code ec;
+    fs::create_directories(tempFolder_, ec);
     std::string path = drives_.ToWindows(tempFolder_);
     if (path.back() != '\\')
         path += '\\';

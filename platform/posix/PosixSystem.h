@@ -8,7 +8,8 @@ namespace sys::posix {
 class PosixSystem : public System {
 public:
     // arguments: the process's arguments, argument 0 replaced by the
-    // program's full path; tempFolder: the host folder GetTempPathW reports;
+    // program's full path; tempFolder: the host folder GetTempPathW reports
+    // (made when first asked for);
     // userName: the user whose profile in C:\users holds the Start menu.
     PosixSystem(const DriveMap& drives, std::vector<std::string> arguments, std::filesystem::path tempFolder,
                 std::string userName);

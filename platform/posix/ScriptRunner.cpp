@@ -32,6 +32,15 @@ bool Is(const std::string& word, const char* expected)
     return util::EqualsIgnoringCase(word, expected);
 }
 
+// Whether a command names the program of that file name by a full path. A
+// bare name would be looked for in the current folder first, which the
+// stand-in does not do: such a command is passed over.
+bool IsProgram(const std::string& word, const char* fileName)
+{
+    const size_t slash = word.rfind('\\');
+    return word.size() > 3 && word[1] == ':' && word[2] == '\\' && Is(word.substr(slash + 1), fileName);
+}
+
 // Splits off the first word, or the first quoted text without its quotes.
 std::string TakeWord(std::string& rest)
 {
@@ -165,15 +174,16 @@ private:
             Set(rest);
         } else if (Is(verb, "if")) {
             If(rest);
-        } else if (Is(verb, "ping")) {
+        } else if (IsProgram(verb, "ping.exe")) {
             std::string option = TakeWord(rest);
             if (Is(option, "-n"))
                 pause_(std::max(0, std::atoi(TakeWord(rest).c_str()) - 1));
         }
     }
 
-    // start "title" /options cmd /options "commands": the commands are
-    // carried out here and now.
+    // start "title" /options C:\...\cmd.exe /options "commands": the
+    // commands are carried out here and now, their variables expanded as the
+    // new interpreter expands its command line.
     void Start(std::string rest)
     {
         const auto trimmed = [&rest] { rest.erase(0, std::min(rest.size(), rest.find_first_not_of(' '))); };
@@ -183,13 +193,13 @@ private:
         std::string word = TakeWord(rest);
         while (word.rfind('/', 0) == 0)
             word = TakeWord(rest);
-        if (!Is(word, "cmd"))
+        if (!IsProgram(word, "cmd.exe"))
             return;
         for (trimmed(); rest.rfind('/', 0) == 0; trimmed())
             TakeWord(rest);
         if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
             rest = rest.substr(1, rest.size() - 2);
-        for (const std::string& command : Commands(rest))
+        for (const std::string& command : Commands(Expand(rest)))
             Execute(command);
     }
 
@@ -200,6 +210,10 @@ private:
         const bool arithmetic = Is(TakeWord(afterSwitch), "/a");
         if (arithmetic)
             rest = afterSwitch;
+        // set "name=value": the quotes keep operators in the value.
+        const size_t quote = rest.find_first_not_of(' ');
+        if (!arithmetic && quote != std::string::npos && rest[quote] == '"')
+            rest = rest.substr(quote + 1, rest.rfind('"') - quote - 1);
         const size_t equals = rest.find('=');
         if (equals == std::string::npos)
             return;

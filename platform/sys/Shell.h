@@ -23,9 +23,6 @@ public:
     virtual bool Save(const std::u16string& linkFile) = 0;
 };
 
-constexpr int kShowHide = 0;  // SW_HIDE
-constexpr int kShow = 5;      // SW_SHOW: shown in its current size and place
-
 // The Windows shell and COM as the program uses them.
 class Shell {
 public:
@@ -34,10 +31,13 @@ public:
     virtual void CoUninitialize() = 0;
     // Creates the shell's link object; null when it cannot be created.
     virtual std::unique_ptr<ShellLink> CreateShellLink() = 0;
-    // ShellExecuteW with the verb "open": a document, a script or an address.
-    // workingFolder: the started program's current folder; empty for the
-    // caller's own.
-    virtual bool Open(const std::string& file, int showCommand, const std::string& workingFolder) = 0;
+    // Opens a web page in the user's browser (ShellExecuteW, "open").
+    virtual bool OpenWebPage(const std::string& address) = 0;
+    // Starts the system's command interpreter, "cmd.exe" of the system
+    // folder, on a batch script, hidden and without the commands a user may
+    // have set to run at each of its starts (/d), in workingFolder; does not
+    // wait for it.
+    virtual bool StartScript(const std::string& script, const std::string& workingFolder) = 0;
     // A path as the command interpreter reads it in a batch script: in the
     // interpreter's (OEM) code page, or by its short 8.3 name where that code
     // page cannot spell it; nothing where neither works.

@@ -9,14 +9,3 @@ std::vector<sys::FoundFile> FindFiles(sys::FileSystem& fs, const std::string& pa
             found.push_back(std::move(entry));
     return found;
 }
-
-void DeletePlainFiles(sys::FileSystem& fs, const std::string& folder, const std::string& keep)
-{
-    for (const sys::FoundFile& file : FindFiles(fs, folder + "*.*", kPlainFiles)) {
-        const std::string path = folder + file.name;
-        if (path == keep)
-            continue;
-        fs.SetAttributes(path, 0);
-        fs.Delete(path);
-    }
-}

@@ -14,8 +14,3 @@ std::vector<sys::FoundFile> FindFiles(sys::FileSystem& fs, const std::string& pa
 // The mask that finds a folder's plain files: normal, read-only, hidden and
 // archive files; neither subfolders nor system files.
 inline constexpr uint32_t kPlainFiles = sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive;
-
-// Empties a folder (its path ends in a backslash) of its plain files, each
-// one's attributes cleared before it is deleted. The file whose full path is
-// keep stays.
-void DeletePlainFiles(sys::FileSystem& fs, const std::string& folder, const std::string& keep = "");

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr char kLibraryName[] = "UnzDll.dll";
-constexpr char kTemporaryName[] = "~unzdll.tmp";
 
 int64_t ReadStream(void* context, void* buffer, uint64_t length)
 {

@@ -46,6 +46,9 @@ public:
     // loads it again.
     void Unload();
     int ExtractedCount() const { return extractedCount_; }  // the last Extract's
+    // The file in TempDir (else ExtrBaseDir) that a member is written to
+    // before it takes its name.
+    static constexpr char kTemporaryName[] = "~unzdll.tmp";
 
     // Copies any file, replacing the target and keeping the source's date:
     // 0 on success, negative on failure.

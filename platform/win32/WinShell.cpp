@@ -77,45 +77,71 @@ std::unique_ptr<ShellLink> WinShell::CreateShellLink()
     return std::make_unique<WinShellLink>(link);
 }
 
-bool WinShell::Open(const std::string& file, int showCommand, const std::string& workingFolder)
+bool WinShell::OpenWebPage(const std::string& address)
 {
-    const auto wideFile = ToWide(file), wideFolder = ToWide(workingFolder);
-    if (!wideFile || !wideFolder)
-        return false;
-    const wchar_t* folder = workingFolder.empty() ? nullptr : wideFolder->c_str();
-    const auto result =
-        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wideFile->c_str(), nullptr, folder, showCommand));
-    return result > 32;
+    const auto wide = ToWide(address);
+    return wide && reinterpret_cast<INT_PTR>(
+                       ShellExecuteW(nullptr, L"open", wide->c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-namespace {
+bool WinShell::StartScript(const std::string& script, const std::string& workingFolder)
+{
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    const auto wideScript = ToWide(script), wideFolder = ToWide(workingFolder);
+    if (length == 0 || length >= MAX_PATH || !wideScript || !wideFolder)
+        return false;
+    // By its full path: never a "cmd.exe" of the current folder or the path.
+    const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
+    // cmd takes what stands between the first and the last quote after /c as
+    // the command, whatever the script's path holds.
+    std::wstring commandLine = L"\"" + interpreter + L"\" /d /c \"\"" + *wideScript + L"\"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        workingFolder.empty() ? nullptr : wideFolder->c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
 
-// UTF-16 text in the OEM code page; nothing when a character has no OEM byte
-// (no best-fit look-alike either, which could name another file).
-std::optional<std::string> WideToOem(const std::wstring& wide)
+std::optional<std::string> TextInCodePage(const std::wstring& wide, unsigned codePage)
 {
     if (wide.empty())
         return std::string();
     const int wideSize = static_cast<int>(wide.size());
+    // UTF-8 spells every character, and its conversion takes neither flag
+    // below; it refuses a lone surrogate.
+    if (codePage == CP_UTF8) {
+        const int size =
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
+        if (size <= 0)
+            return std::nullopt;
+        std::string text(static_cast<size_t>(size), '\0');
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), wideSize, text.data(), size, nullptr, nullptr);
+        return text;
+    }
     BOOL usedDefault = FALSE;
-    const int oemSize =
-        WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, nullptr, 0, nullptr, &usedDefault);
-    if (usedDefault || oemSize <= 0)
+    const int size =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, nullptr, 0, nullptr, &usedDefault);
+    if (usedDefault || size <= 0)
         return std::nullopt;
-    std::string oem(static_cast<size_t>(oemSize), '\0');
-    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, oem.data(), oemSize, nullptr,
+    std::string text(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, text.data(), size, nullptr,
                         &usedDefault);
-    return oem;
+    return text;
 }
-
-}  // namespace
 
 std::optional<std::string> WinShell::PathForScript(const std::string& path)
 {
     const auto wide = ToWide(path);
     if (!wide)
         return std::nullopt;
-    if (auto oem = WideToOem(*wide))
+    if (auto oem = TextInCodePage(*wide, GetOEMCP()))
         return oem;
     // The short name (8.3) of each long name, which the system makes of
     // letters the OEM code page has, where the volume keeps short names.
@@ -127,7 +153,7 @@ std::optional<std::string> WinShell::PathForScript(const std::string& path)
     if (length == 0 || length >= size)
         return std::nullopt;
     shortPath.resize(length);
-    return WideToOem(shortPath);
+    return TextInCodePage(shortPath, GetOEMCP());
 }
 
 }  // namespace sys::win32

@@ -123,7 +123,7 @@ TEST(InstallRefusal, DestinationsThatCannotBeUsedAsTyped)
                   (std::vector<HeadlessView::Message>{{MessageKind::Information, "Orlisto - setup", told}}));
         EXPECT_EQ(run.form->PageNumber, 5);
         EXPECT_TRUE(run.form->Btn1->Visible());
-        EXPECT_FALSE(run.files.Exists(run.form->WorkFolder));
+        EXPECT_TRUE(run.files.List(run.world.services().system->TempPath() + "orlinst*").empty());
         EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
         EXPECT_EQ(RegistryDump(*run.world.services().registry), registryBefore);
         EXPECT_EQ(Tree(run.world, run.files, "C:\\Program Files"), driveBefore);
@@ -186,7 +186,7 @@ TEST_F(InstallFailure, MissingParentStopsOnTheReadyPage)
     EXPECT_EQ(form->PageNumber, 5);
     EXPECT_TRUE(form->MPanel5->Visible());
     EXPECT_TRUE(form->Btn1->Visible());
-    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder));
+    EXPECT_EQ(form->WorkFolder, "");
     EXPECT_FALSE(files.Exists("C:\\No Such Folder"));
 
     // Once the parent exists, Next tries again and succeeds.

@@ -126,6 +126,35 @@ TEST_F(Install, SampleDistributionInstallsTheWholeProduct)
     }
 }
 
+// What another program put into the temp folder, a link of the old work
+// folder's name to a folder of documents among it, is never used, emptied or
+// followed: each install unpacks into a folder it makes new, and closing
+// removes that folder with what the install put there, and nothing else.
+TEST_F(Install, AWorkFolderFoundInTheTempFolderIsNeverUsed)
+{
+    const std::string temp = world.services().system->TempPath();
+    ASSERT_TRUE(files.MakeDir("C:\\Documents"));
+    for (int i = 1; i <= 7; ++i)
+        world.WriteFile("C:\\Documents\\letter" + std::to_string(i) + ".txt", "mine");
+    std::error_code ec;
+    std::filesystem::create_directory_symlink(world.Host("C:\\Documents"), world.Host(temp + "orlinst"), ec);
+    if (ec)
+        GTEST_SKIP() << "no links here: " << ec.message();
+    ASSERT_TRUE(files.MakeDir(temp + "orlinst-1"));
+    world.WriteFile(temp + "orlinst-1\\license.cry", "another program's");
+
+    InstallSample();
+    ASSERT_EQ(form->PageNumber, 7);
+    EXPECT_EQ(form->WorkFolder.rfind(temp + "orlinst-", 0), 0u) << form->WorkFolder;
+    EXPECT_NE(form->WorkFolder, temp + "orlinst-1\\");
+    form->LMDMMButton2->Click();
+    EXPECT_FALSE(files.Exists(form->WorkFolder));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(world.ReadFile("C:\\Documents\\letter" + std::to_string(i) + ".txt"), "mine") << i;
+    EXPECT_EQ(world.ReadFile(temp + "orlinst-1\\license.cry"), "another program's");
+    EXPECT_TRUE(std::filesystem::is_symlink(world.Host(temp + "orlinst")));
+}
+
 TEST_F(Install, SecondInstallReplacesTheFirst)
 {
     InstallSample();

@@ -270,9 +270,9 @@ class RecordingShell : public ForwardingShell {
 public:
     using ForwardingShell::ForwardingShell;
     std::vector<std::string> opened;
-    bool Open(const std::string& file, int, const std::string&) override
+    bool OpenWebPage(const std::string& address) override
     {
-        opened.push_back(file);
+        opened.push_back(address);
         return true;
     }
 };

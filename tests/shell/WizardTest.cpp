@@ -1,6 +1,7 @@
-#include "support/TestWorld.h"
+#include "install/PrivateFolder.h"
 #include "support/Distribution.h"
 #include "support/Forwarding.h"
+#include "support/TestWorld.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -211,15 +212,13 @@ TEST(Wizard, ProgramInADriveRootFindsItsArchive)
     EXPECT_EQ(form->Zip->Count(), 1);
 }
 
-TEST(Wizard, ShowSetsTheWorkAndStartMenuFolders)
+TEST(Wizard, ShowSetsTheStartMenuFolderAndMakesNoWorkFolder)
 {
     TestWorld world;
     world.PutDistribution(kArchive);
     TForm1* form = world.Start();
-    EXPECT_EQ(form->WorkFolder, world.services().system->TempPath() + "orlinst\\");
-#ifndef _WIN32
-    EXPECT_EQ(form->WorkFolder.rfind("Z:\\", 0), 0u);  // the stand-in's temp folder is the host's
-#endif
+    EXPECT_EQ(form->WorkFolder, "");
+    EXPECT_TRUE(world.services().files->List(world.services().system->TempPath() + "orlinst*").empty());
     EXPECT_EQ(form->StartMenuFolder, *world.services().system->SpecialFolder(sys::kCsidlPrograms) + "\\Orlisto\\");
     EXPECT_EQ(world.Host(form->StartMenuFolder).parent_path().filename(), "Programs");
 }
@@ -257,56 +256,35 @@ TEST(Wizard, ExitClosesOnEveryPage)
     }
 }
 
-struct CleanUpCase {
-    const char* name;
-    uint32_t attributes;
-    bool deleted;
-};
-
-TEST(Wizard, ClosingEmptiesTheWorkFolderButLeavesSystemFilesAndSubfolders)
+// Closing deletes what an install puts into its work folder, whatever its
+// attributes, and then the folder; never anything else found there.
+TEST(Wizard, ClosingRemovesWhatTheInstallPutIntoTheWorkFolderAndNothingElse)
 {
-    TestWorld world;
-    world.PutDistribution(kArchive);
-    TForm1* form = world.Start();
-    sys::FileSystem& files = *world.services().files;
-    const CleanUpCase cases[] = {
-        {"plain.cry", 0, true},
-        {"readonly.cry", sys::kAttrReadOnly, true},
-        {"hidden.cry", sys::kAttrHidden, true},
-        {"archive.cry", sys::kAttrArchive, true},
-        {"all.cry", sys::kAttrReadOnly | sys::kAttrHidden | sys::kAttrArchive, true},
-        {"system.cry", sys::kAttrSystem, false},
-    };
-    ASSERT_TRUE(files.MakeDir(form->WorkFolder));
-    for (const CleanUpCase& c : cases) {
-        world.WriteFile(form->WorkFolder + c.name, "data");
-        ASSERT_TRUE(files.SetAttributes(form->WorkFolder + c.name, c.attributes)) << c.name;
+    for (const bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger ? "with a file of another program" : "only the install's files");
+        TestWorld world;
+        world.PutDistribution(kArchive);
+        TForm1* form = world.Start();
+        sys::FileSystem& files = *world.services().files;
+        form->WorkFolder = NewWorkFolder(world.services());
+        ASSERT_NE(form->WorkFolder, "");
+        EXPECT_EQ(form->WorkFolder.rfind(world.services().system->TempPath() + "orlinst-", 0), 0u);
+        const std::pair<const char*, uint32_t> ours[] = {
+            {"license.cry", sys::kAttrReadOnly | sys::kAttrHidden}, {"orlistot.cry", 0}, {"~unzdll.tmp", 0}};
+        for (const auto& [name, attributes] : ours) {
+            world.WriteFile(form->WorkFolder + name, "data");
+            ASSERT_TRUE(files.SetAttributes(form->WorkFolder + name, attributes));
+        }
+        if (stranger)
+            world.WriteFile(form->WorkFolder + "notes.txt", "keep");
+        form->LMDMMButton2->Click();
+        EXPECT_TRUE(world.view.messages.empty());
+        for (const auto& [name, attributes] : ours)
+            EXPECT_FALSE(files.Exists(form->WorkFolder + name)) << name;
+        EXPECT_EQ(files.DirectoryExists(form->WorkFolder), stranger);
+        if (stranger)
+            EXPECT_EQ(world.ReadFile(form->WorkFolder + "notes.txt"), "keep");
     }
-    ASSERT_TRUE(files.MakeDir(form->WorkFolder + "sub"));
-    form->LMDMMButton2->Click();
-    for (const CleanUpCase& c : cases)
-        EXPECT_EQ(files.Exists(form->WorkFolder + c.name), !c.deleted) << c.name;
-    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder + "sub"));
-    EXPECT_TRUE(files.DirectoryExists(form->WorkFolder));
-}
-
-TEST(Wizard, ClosingRemovesTheEmptiedWorkFolderAndToleratesItsAbsence)
-{
-    TestWorld world;
-    world.PutDistribution(kArchive);
-    TForm1* form = world.Start();
-    sys::FileSystem& files = *world.services().files;
-    ASSERT_FALSE(files.Exists(form->WorkFolder));
-    form->LMDMMButton2->Click();
-    EXPECT_TRUE(world.view.messages.empty());
-
-    TestWorld second;
-    second.PutDistribution(kArchive);
-    TForm1* again = second.Start();
-    ASSERT_TRUE(second.services().files->MakeDir(again->WorkFolder));
-    second.WriteFile(again->WorkFolder + "left.cry", "data");
-    again->LMDMMButton2->Click();
-    EXPECT_FALSE(second.services().files->Exists(again->WorkFolder));
 }
 
 TEST(Wizard, FormDescriptionOpensOnTheWelcomePage)

@@ -92,9 +92,10 @@ public:
     sys::ComInit CoInitialize() override { return real_.CoInitialize(); }
     void CoUninitialize() override { real_.CoUninitialize(); }
     std::unique_ptr<sys::ShellLink> CreateShellLink() override { return real_.CreateShellLink(); }
-    bool Open(const std::string& file, int showCommand, const std::string& workingFolder) override
+    bool OpenWebPage(const std::string& address) override { return real_.OpenWebPage(address); }
+    bool StartScript(const std::string& script, const std::string& workingFolder) override
     {
-        return real_.Open(file, showCommand, workingFolder);
+        return real_.StartScript(script, workingFolder);
     }
     std::optional<std::string> PathForScript(const std::string& path) override { return real_.PathForScript(path); }
 

@@ -1,7 +1,9 @@
 #include "install/InstallFixture.h"
 
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/posix/ScriptRunner.h"
+#include "platform/vcl/FindFiles.h"
 #include "platform/vcl/IniFiles.h"
 #include "support/Forwarding.h"
 #include "support/Process.h"
@@ -15,12 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file and folder of the world but the registry's file, by host path.
+// Every file and folder of the world but the system's own (the registry's
+// file, the command interpreter and the setup programs' lock), by host path.
 std::set<std::string> Snapshot(const TestWorld& world)
 {
     std::set<std::string> paths;
     for (const auto& entry : fs::recursive_directory_iterator(world.root))
-        if (entry.path().filename() != "system.reg")
+        if (entry.path().filename() != "system.reg" && entry.path().filename() != "cmd.exe" &&
+            entry.path().filename() != "setup.lock")
             paths.insert(entry.path().lexically_relative(world.root).string());
     return paths;
 }
@@ -50,7 +54,8 @@ struct Uninstaller : Installer {
     // Waits for the detached script to have removed itself and its folder.
     void AwaitSelfRemoval() const
     {
-        const fs::path script = world.Host(form->WorkFolder + kSelfRemovalScriptName);
+        ASSERT_FALSE(form->SelfRemovalScriptPath.empty());
+        const fs::path script = world.Host(form->SelfRemovalScriptPath);
         for (int i = 0; i < 300 && fs::exists(script.parent_path()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(fs::exists(script));
@@ -172,17 +177,19 @@ TEST_F(Uninstall, AFileInUseIsNamedAndDeletedWhenWindowsNextStarts)
     EXPECT_FALSE(ClassesValue(".orl"));
 }
 
-TEST_F(Uninstall, StartMenuFolderWithASubfolderStaysButLosesItsFiles)
+// Only the install's own shortcuts go, hidden or read-only as they may be:
+// the folder may hold what the user put there, or lead elsewhere.
+TEST_F(Uninstall, StartMenuFolderLosesTheShortcutsAndKeepsWhatElseStandsThere)
 {
     InstallThenStartUninstall();
     ASSERT_TRUE(files.MakeDir(form->StartMenuFolder + "More"));
-    world.WriteFile(form->StartMenuFolder + "Hidden.LNK", "link");
-    files.SetAttributes(form->StartMenuFolder + "Hidden.LNK", sys::kAttrHidden);
+    world.WriteFile(form->StartMenuFolder + "Mine.LNK", "link");
+    files.SetAttributes(form->StartMenuFolder + "Readme.LNK", sys::kAttrHidden | sys::kAttrReadOnly);
     form->Btn1->Click();
     std::set<std::string> left;
     for (const auto& file : files.List(form->StartMenuFolder + "*.*"))
         left.insert(file.name);
-    EXPECT_EQ(left, (std::set<std::string>{"More"}));
+    EXPECT_EQ(left, (std::set<std::string>{"More", "Mine.LNK"}));
     AwaitSelfRemoval();
 }
 
@@ -217,9 +224,62 @@ TEST_F(Uninstall, WithoutAUsableRecordNothingIsRemoved)
                   (std::vector<HeadlessView::Message>{
                       {MessageKind::Information, "Orlisto - setup", "Could not read configuration data."}}));
         EXPECT_TRUE(run.form->Closed());
-        EXPECT_FALSE(run.files.Exists(run.form->WorkFolder + kSelfRemovalScriptName));
+        EXPECT_TRUE(run.form->SelfRemovalScriptPath.empty());
         std::set<std::string> after = Snapshot(run.world);
         EXPECT_EQ(after, standing);
+    }
+}
+
+// The uninstall removes the folder it runs from, and only when the record
+// there names that folder: a record another program wrote never sends it to
+// delete another folder or load the plug-ins found there.
+TEST(UninstallRecord, NamingAnotherFolderIsRefusedWithNothingRemoved)
+{
+    const struct {
+        const char* recorded;
+        bool uninstalls;
+    } cases[] = {
+        {"C:\\Work\\", false},
+        {"C:\\Work", false},
+        {"Program Files\\Orlisto\\", false},
+        {"C:\\Program Files\\Orlisto\\..\\Orlisto\\", false},
+        {"C:\\Program Files\\Orlisto\\sources\\", false},
+        {"C:\\Program Files\\Orlisto", true},
+        {"c:\\program files\\ORLISTO\\\\", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        Uninstaller run;
+        run.InstallThenStartUninstall();
+        // Another folder with files of the product's names, and a plug-in.
+        ASSERT_TRUE(run.files.MakeDir("C:\\Work"));
+        ASSERT_TRUE(run.files.MakeDir("C:\\Work\\plugin"));
+        for (const char* name : {"readme.txt", "license.txt", "orlisto.cfg", "UnzDll.dll", "plugin\\orlfilter2.ax"})
+            run.world.WriteFile(std::string("C:\\Work\\") + name, "the user's");
+        TIniFile(run.files, run.destination + "\\orlisto.cfg").WriteString("Common", "Install", c.recorded);
+        const std::set<std::string> standing = Snapshot(run.world);
+        run.form->Btn1->Click();
+        EXPECT_TRUE(run.form->Closed());
+        if (c.uninstalls) {
+            EXPECT_TRUE(run.world.view.messages.empty());
+            run.AwaitSelfRemoval();
+            EXPECT_FALSE(run.files.Exists(run.destination));
+            EXPECT_FALSE(run.ClassesValue(".orl"));
+        } else {
+            ASSERT_EQ(run.world.view.messages.size(), 1u);
+            EXPECT_EQ(run.world.view.messages[0].kind, MessageKind::Error);
+            EXPECT_EQ(run.world.view.messages[0].text,
+                      "The installation record C:\\Program Files\\Orlisto\\orlisto.cfg names the folder " +
+                          std::string(c.recorded) +
+                          ", not the folder this setup program runs from. Nothing has been removed.\nPlease "
+                          "uninstall Orlisto with the setup program in the folder where it is installed.");
+            EXPECT_EQ(Snapshot(run.world), standing);
+            EXPECT_TRUE(run.ClassesValue(".orl"));
+            EXPECT_TRUE(run.ClassesValue("CLSID\\{6F726C69-7374-6F00-0000-000000000002}\\InprocServer32"));
+            EXPECT_TRUE(run.form->SelfRemovalScriptPath.empty());
+        }
+        for (const char* name : {"readme.txt", "license.txt", "orlisto.cfg", "UnzDll.dll", "plugin\\orlfilter2.ax"})
+            EXPECT_EQ(run.world.ReadFile(std::string("C:\\Work\\") + name), "the user's") << name;
     }
 }
 
@@ -264,7 +324,7 @@ TEST_F(Uninstall, AFolderTheInterpreterCannotBeToldGetsNoScript)
     form->Btn1->Click();
     EXPECT_TRUE(form->Closed());
     EXPECT_TRUE(form->SelfRemovalScriptPath.empty());
-    EXPECT_FALSE(files.Exists(form->WorkFolder + kSelfRemovalScriptName));
+    EXPECT_TRUE(FindFiles(files, world.services().system->TempPath() + "orlinst-*", sys::kAttrDirectory).empty());
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))
         left.insert(entry.path().filename().string());
@@ -273,22 +333,26 @@ TEST_F(Uninstall, AFolderTheInterpreterCannotBeToldGetsNoScript)
 
 TEST(SelfRemovalScript, TextIsQuotedCrLfAndEndsWithoutALineBreak)
 {
-    const std::string text = SelfRemovalScript("C:\\Program Files\\Orlisto\\", "orlinst");
+    const std::string text =
+        SelfRemovalScript("C:\\Program Files\\Orlisto\\", "C:\\Windows\\system32", "C:\\Windows\\Temp\\orlinst-1\\");
     EXPECT_EQ(text,
               "@echo off\r\n"
               "setlocal DisableDelayedExpansion\r\n"
-              "cd /d \"%~dp0..\"\r\n"
+              "cd /d \"C:\\Windows\\system32\"\r\n"
+              "set \"ping_program=C:\\Windows\\system32\\PING.EXE\"\r\n"
+              "set \"script_folder=C:\\Windows\\Temp\\orlinst-1\"\r\n"
               "set tries=0\r\n"
               ":Repeat\r\n"
               "del \"C:\\Program Files\\Orlisto\\setup.exe\"\r\n"
               "if not exist \"C:\\Program Files\\Orlisto\\setup.exe\" goto Removed\r\n"
               "set /a tries+=1\r\n"
               "if %tries% geq 120 goto Removed\r\n"
-              "ping -n 2 127.0.0.1 >nul\r\n"
+              "\"C:\\Windows\\system32\\PING.EXE\" -n 2 127.0.0.1 >nul\r\n"
               "goto Repeat\r\n"
               ":Removed\r\n"
               "rmdir \"C:\\Program Files\\Orlisto\"\r\n"
-              "del \"%~f0\" & start \"\" /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & rmdir orlinst\"");
+              "del \"%~f0\" & start \"\" /b \"C:\\Windows\\system32\\cmd.exe\" /d /c "
+              "\"\"%%ping_program%%\" -n 3 127.0.0.1 >nul & rmdir \"%%script_folder%%\"\"");
 }
 
 TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
@@ -299,7 +363,7 @@ TEST(SelfRemovalScript, GivesUpOnAFileThatCannotBeDeletedAfterABoundedWait)
     ASSERT_TRUE(files.MakeDir("C:\\Work"));
     world.WriteFile("C:\\App\\setup.exe", "locked");
     files.SetAttributes("C:\\App\\setup.exe", sys::kAttrReadOnly);
-    world.WriteFile("C:\\Work\\_uninsep.bat", SelfRemovalScript("C:\\App\\", "Work"));
+    world.WriteFile("C:\\Work\\_uninsep.bat", SelfRemovalScript("C:\\App\\", "C:\\windows\\system32", "C:\\Work\\"));
     int pauses = 0;
     sys::posix::RunScript(files, "C:\\Work\\_uninsep.bat", "C:\\", [&pauses](int seconds) { pauses += seconds; });
     EXPECT_EQ(pauses, 119 + 2);
@@ -312,10 +376,11 @@ TEST(SelfRemovalScript, DoesNotKeepTheSetupLockOfTheProgramThatStartedIt)
     TestWorld world;
     sys::FileSystem& files = *world.services().files;
     ASSERT_TRUE(files.MakeDir("C:\\Work"));
-    world.WriteFile("C:\\Work\\_uninsep.bat", "ping -n 3 127.0.0.1 >nul\r\ndel \"C:\\Work\\_uninsep.bat\"");
+    world.WriteFile("C:\\Work\\_uninsep.bat",
+                    "\"C:\\windows\\system32\\ping.exe\" -n 3 127.0.0.1 >nul\r\ndel \"C:\\Work\\_uninsep.bat\"");
     auto setup = world.services().system->LockSetup();
     ASSERT_NE(setup, nullptr);
-    ASSERT_TRUE(world.services().shell->Open("C:\\Work\\_uninsep.bat", 0, "C:\\"));
+    ASSERT_TRUE(world.services().shell->StartScript("C:\\Work\\_uninsep.bat", "C:\\"));
     setup.reset();  // the program ends while its script still runs
     EXPECT_NE(world.services().system->LockSetup(), nullptr);
     EXPECT_TRUE(files.Exists("C:\\Work\\_uninsep.bat"));
@@ -324,7 +389,7 @@ TEST(SelfRemovalScript, DoesNotKeepTheSetupLockOfTheProgramThatStartedIt)
     EXPECT_FALSE(files.Exists("C:\\Work\\_uninsep.bat"));
 }
 
-TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)
+TEST(SelfRemovalScript, OtherProgramNamesEndAtOnce)
 {
     TestWorld world({"C:\\App\\install.exe", "/u"});
     sys::FileSystem& files = *world.services().files;
@@ -333,13 +398,11 @@ TEST(SelfRemovalScript, ReplacesAnExistingScriptAndOtherProgramNamesEndAtOnce)
     world.WriteFile("C:\\App\\orlinst.ilb", MakeZip({{"license.cry", "x"}}));
     fs::copy_file(BuiltDistributionFile("UnzDll.dll"), world.Host("C:\\App\\UnzDll.dll"));
     TForm1* form = world.Start();
-    ASSERT_TRUE(files.MakeDir(form->WorkFolder));
-    world.WriteFile(form->WorkFolder + kSelfRemovalScriptName, std::string(10000, 'x'));
     form->StartSelfRemoval();
-    const fs::path script = world.Host(form->WorkFolder + kSelfRemovalScriptName);
-    for (int i = 0; i < 300 && fs::exists(script); ++i)
+    const fs::path script = world.Host(form->SelfRemovalScriptPath);
+    for (int i = 0; i < 300 && fs::exists(script.parent_path()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(fs::exists(script));
+    EXPECT_FALSE(fs::exists(script.parent_path()));
     EXPECT_EQ(world.ReadFile("C:\\App\\install.exe"), "the running program");
 }
 
@@ -357,7 +420,7 @@ public:
 class StartRecorder : public ForwardingShell {
 public:
     using ForwardingShell::ForwardingShell;
-    bool Open(const std::string& file, int, const std::string& workingFolder) override
+    bool StartScript(const std::string& file, const std::string& workingFolder) override
     {
         started.push_back(file);
         workingFolders.push_back(workingFolder);
@@ -395,7 +458,7 @@ TEST(SelfRemovalScript, AnElevatedProgramsScriptLiesInAFreshFolderOnlyAdministra
         form->StartSelfRemoval();
 
         // Never the user's own temp folder, which the same user can change unelevated.
-        EXPECT_FALSE(files.Exists(form->WorkFolder + kSelfRemovalScriptName));
+        EXPECT_TRUE(FindFiles(files, world.services().system->TempPath() + "*", sys::kAttrDirectory).empty());
         if (folderRefused) {
             EXPECT_TRUE(shell.started.empty());
             continue;
@@ -405,9 +468,50 @@ TEST(SelfRemovalScript, AnElevatedProgramsScriptLiesInAFreshFolderOnlyAdministra
         const std::string folder = script.substr(0, script.rfind('\\'));
         EXPECT_EQ(folder.rfind("C:\\windows\\Temp\\orlinst-", 0), 0u) << folder;
         EXPECT_EQ(fs::status(world.Host(folder)).permissions() & fs::perms::all, fs::perms::owner_all);
-        const std::string text = world.ReadFile(script);
-        EXPECT_EQ(text.substr(text.rfind('\n') + 1), "del \"%~f0\" & start \"\" /b cmd /d /c \"ping -n 3 127.0.0.1 >nul & rmdir " +
-                                                   folder.substr(folder.rfind('\\') + 1) + "\"");
-        EXPECT_EQ(shell.workingFolders, (std::vector<std::string>{"C:\\windows\\Temp"}));
+        EXPECT_NE(world.ReadFile(script).find("set \"script_folder=" + folder + "\"\r\n"), std::string::npos);
+        // The script and the program stand in the system folder, which only
+        // administrators can change: never in the Windows temp folder, where
+        // anyone may put a program of a name the interpreter looks for.
+        EXPECT_EQ(shell.workingFolders, (std::vector<std::string>{"C:\\windows\\system32"}));
+        EXPECT_EQ(fs::current_path(), world.Host("C:\\windows\\system32"));
     }
+}
+
+namespace {
+
+// The built setup program as a process of its own, in the terminal, fed its
+// commands; true when it ended by itself with exit code 0.
+bool RunSetup(const TestWorld& world, const std::string& program, const std::string& argument,
+              const std::string& commands)
+{
+    const fs::path output = world.root / "setup-output.txt";
+    Process setup("/bin/sh",
+                  {"-c", "printf '" + commands + "' | exec \"$0\" $1", world.Host(program).string(), argument},
+                  {{"ORLISTO_WINROOT", world.root.string()}, {"ORLISTO_VIEW", "terminal"}}, output);
+    const auto exitCode = setup.Wait(std::chrono::seconds(120));
+    fs::remove(output);
+    return exitCode == 0;
+}
+
+}  // namespace
+
+// The real program, not a test's interpreter: installed, then uninstalled by
+// the installed copy's "/u", it removes itself and its folder.
+TEST(SelfRemoval, TheBuiltProgramRemovesItselfAfterARealUninstall)
+{
+    TestWorld world;
+    world.PutSampleDistribution();
+    // The temp folder of the user's profile, which the program finds there.
+    fs::create_directories(world.Host("C:\\users\\" + sys::posix::PosixSystem::LoginName() + "\\AppData\\Local\\Temp"));
+    const std::set<std::string> before = Snapshot(world);
+    ASSERT_TRUE(RunSetup(world, "C:\\dist\\setup.exe", "", "n\\nn\\nn\\nn\\nd C:\\\\Orlisto\\nn\\nn\\nx\\n"));
+    ASSERT_TRUE(world.services().files->FileExists("C:\\Orlisto\\setup.exe"));
+    ASSERT_TRUE(RunSetup(world, "C:\\Orlisto\\setup.exe", "/u", "n\\n"));
+    for (int i = 0; i < 300 && fs::exists(world.Host("C:\\Orlisto")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(world.Host("C:\\Orlisto")));
+    std::set<std::string> after;
+    for (int i = 0; i < 100 && (after = Snapshot(world)) != before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(after, before);
 }

@@ -5,6 +5,7 @@
 // without administrator rights cannot change it.
 #include "platform/HostPlatform.h"
 #include "platform/win32/WinFileSystem.h"
+#include "platform/win32/WinShell.h"
 #include "support/Distribution.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -82,6 +84,31 @@ TEST(ElevatedScriptFolder, IsNewAndOnlySystemAndAdministratorsMayChangeIt)
     }
     LocalFree(descriptor);
     RemoveDirectoryA(folder.c_str());
+}
+
+// The self-removal script's paths in the interpreter's code page, which
+// Windows' "Use Unicode UTF-8 for worldwide language support" makes 65001:
+// every name is spelled there, and none is replaced by a look-alike anywhere.
+TEST(ScriptPaths, AreSpelledInTheInterpretersCodePageOrNotAtAll)
+{
+    const struct {
+        const wchar_t* path;
+        unsigned codePage;
+        std::optional<std::string> text;
+    } cases[] = {
+        {L"C:\\Program Files\\Orlisto\\", 65001, "C:\\Program Files\\Orlisto\\"},
+        {L"C:\\\x041F\x0440\x043E\x0433\\", 65001, "C:\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\\"},
+        {L"C:\\\xD83D\xDE00\\", 65001, "C:\\\xF0\x9F\x98\x80\\"},
+        {L"C:\\\xD83D\\", 65001, std::nullopt},  // half a character
+        {L"C:\\Program Files\\Orlisto\\", 437, "C:\\Program Files\\Orlisto\\"},
+        {L"C:\\Orl\x00E9\\", 850, "C:\\Orl\x82\\"},
+        {L"C:\\\x041F\x0440\x043E\x0433\\", 437, std::nullopt},
+        {L"C:\\Orl\x0101\\", 1252, std::nullopt},  // ā has no byte, and no "a" stands for it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        EXPECT_EQ(sys::win32::TextInCodePage(c.path, c.codePage), c.text);
+    }
 }
 
 }  // namespace

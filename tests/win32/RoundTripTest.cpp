@@ -123,24 +123,52 @@ std::string ShellLinkTarget(const std::string& linkFile)
     return util::FromWide(path);
 }
 
-// What the self-removal leaves: the work folder, and for a program with
-// administrator rights the script's own folders in the Windows temp folder.
-std::vector<std::string> SelfRemovalLeftovers(const std::string& workFolder)
+std::string WindowsTemp()
 {
-    std::vector<std::string> left;
-    if (Exists(workFolder))
-        left.push_back(workFolder);
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
-    const std::string temp = std::string(windows) + "\\Temp\\";
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
-    for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
-        left.push_back(temp + found.cFileName);
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
+    return std::string(windows) + "\\Temp\\";
+}
+
+// What the self-removal leaves: the program's own folders ("orlinst-" and a
+// number) in the Windows temp folder and in the user's.
+std::vector<std::string> SelfRemovalLeftovers()
+{
+    char userTemp[MAX_PATH];
+    GetTempPathA(MAX_PATH, userTemp);
+    std::vector<std::string> left;
+    for (const std::string& temp : {WindowsTemp(), std::string(userTemp)}) {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA((temp + "orlinst-*").c_str(), &found);
+        for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found))
+            left.push_back(temp + found.cFileName);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
     return left;
 }
+
+// Scripts of the names of the programs the self-removal script starts, put
+// where any user could put them: each leaves a mark should it ever run.
+struct PlantedScripts {
+    std::vector<std::string> planted;
+    std::string mark = WindowsTemp() + "planted-script-ran.txt";
+    explicit PlantedScripts(const std::vector<std::string>& folders)
+    {
+        for (const std::string& folder : folders)
+            for (const char* name : {"ping.bat", "cmd.bat", "ping.cmd"}) {
+                const std::string path = folder + name;
+                std::ofstream(path, std::ios::binary) << "@echo ran > \"" << mark << "\"\r\n";
+                planted.push_back(path);
+            }
+    }
+    ~PlantedScripts()
+    {
+        for (const std::string& path : planted)
+            DeleteFileA(path.c_str());
+        DeleteFileA(mark.c_str());
+    }
+};
 
 // The interpreter's setting that turns delayed expansion on for every
 // script, on while it lives.
@@ -284,15 +312,16 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     EXPECT_EQ(ClassesString(kUninstallEntry, L"UninstallString", HKEY_LOCAL_MACHINE),
               "\"" + destination + "\\setup.exe\" /u");
 
-    // The uninstall from the installed copy, as its shortcut starts it.
+    // The uninstall from the installed copy, as its shortcut starts it, with
+    // scripts named like the programs its script starts in the Windows temp
+    // folder, which any user can write, and in the folder it starts in.
+    const PlantedScripts planted({WindowsTemp(), destination + "\\"});
     const std::filesystem::path testFolder = std::filesystem::current_path();
     std::filesystem::current_path(HostPathOf(destination + "\\"));
-    std::string workFolder;
     {
         ProgramStart uninstall({destination + "\\setup.exe", "/u"});
         TForm1& form = *uninstall.form;
         ASSERT_EQ(form.PageNumber, 8);
-        workFolder = form.WorkFolder;
         form.Btn1->Click();
         EXPECT_TRUE(uninstall.view.messages.empty());
         EXPECT_FALSE(form.SelfRemovalScriptPath.empty());
@@ -310,12 +339,12 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     // The command interpreter deletes setup.exe, the folder, the script and
     // the script's folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((Exists(destination) || !SelfRemovalLeftovers(workFolder).empty()) &&
+    while ((Exists(destination + "\\setup.exe") || !SelfRemovalLeftovers().empty()) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
-    EXPECT_FALSE(Exists(destination));
-    EXPECT_EQ(SelfRemovalLeftovers(workFolder), std::vector<std::string>());
+    EXPECT_EQ(SelfRemovalLeftovers(), std::vector<std::string>());
+    EXPECT_FALSE(Exists(planted.mark));
 }
 
 TEST_F(RoundTrip, UninstallWaitsUntilOrlistoIsClosed)
