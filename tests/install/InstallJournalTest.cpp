@@ -1,9 +1,13 @@
 #include "install/InstallJournal.h"
 #include "install/JournalText.h"
+#include "install/Registration.h"
 
 #include "support/PortWorld.h"
 
+#include <cryptopp/crc.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -126,16 +130,37 @@ TEST_F(JournalWorld, UndoPutsBackRegistryKeysExactly)
     registry.DeleteKey(root, "Software\\Orlisto journal test");
 }
 
-// The journal on disk reads back as it was written, whatever its fields
-// hold, up to the first line a crash cut short or damaged.
-TEST(JournalText, ReadsBackEveryKindOfChangeUpToALineThatIsNotWhole)
+using Kind = JournalEntry::Kind;
+
+const JournalBounds kBounds = {"C:\\Orlisto", "C:\\users\\kim\\Start Menu\\Programs\\Orlisto\\"};
+const std::vector<std::string> kSystemFolders = {"C:\\windows", "C:\\windows\\system32", "C:\\users\\kim\\Temp\\"};
+
+// A line with a checksum that holds, whatever its fields say.
+std::string CheckedLine(const std::vector<std::string>& fields)
 {
-    using Kind = JournalEntry::Kind;
-    JournalEntry key{
-        .kind = Kind::Key, .path = "Software\\Tab\there", .root = sys::RootKey::LocalMachine, .existed = true};
-    key.values = {{"", {sys::kRegSz, "100% sure\r\n"}}, {"Raw", {sys::kRegBinary, std::string("\0\xFF\t", 3)}}};
+    std::string line;
+    for (const std::string& field : fields)
+        line += field + "\t";
+    CryptoPP::CRC32 crc;
+    crc.Update(reinterpret_cast<const CryptoPP::byte*>(line.data()), line.size());
+    CryptoPP::byte digest[CryptoPP::CRC32::DIGESTSIZE];
+    crc.Final(digest);
+    char hex[3];
+    for (const CryptoPP::byte b : digest) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line + "\n";
+}
+
+// The journal on disk reads back as it was written, whatever its fields
+// hold; a last line a crash cut short is left out, a damaged one skipped.
+TEST(JournalText, ReadsBackEveryKindOfChangeAndSkipsALineThatIsNotWhole)
+{
+    JournalEntry key{.kind = Kind::Key, .path = kUninstallKey, .root = sys::RootKey::LocalMachine, .existed = true};
+    key.values = {{"Tab\there", {sys::kRegSz, "100% sure\r\n"}}, {"Raw", {sys::kRegBinary, std::string("\0\xFF\t", 3)}}};
     const std::vector<JournalEntry> entries = {
-        {.kind = Kind::Folder, .path = "C:\\Program Files\\Orlisto"},
+        {.kind = Kind::Folder, .path = "C:\\Orlisto"},
         {.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"},
         {.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\readme.txt.orlisto-kept"},
         {.kind = Kind::Move, .path = "C:\\Orlisto\\orlisto.exe", .from = "C:\\Orlisto\\orlistot.exe"},
@@ -146,26 +171,114 @@ TEST(JournalText, ReadsBackEveryKindOfChangeUpToALineThatIsNotWhole)
     std::string text;
     for (const JournalEntry& entry : entries)
         text += JournalLine(entry);
-    const JournalText read = ReadJournalText(text);
+    const JournalText read = ReadJournalText(BoundsLine(kBounds) + text, kSystemFolders);
+    EXPECT_EQ(read.bounds, kBounds);
     EXPECT_EQ(read.entries, entries);
     EXPECT_FALSE(read.committed);
-    EXPECT_TRUE(ReadJournalText(text + CommitLine()).committed);
+    EXPECT_TRUE(read.skipped.empty());
+    EXPECT_TRUE(ReadJournalText(BoundsLine(kBounds) + text + CommitLine(), kSystemFolders).committed);
 
     const std::string last = JournalLine(entries.back());
+    const std::string all = BoundsLine(kBounds) + text;
     const struct {
         const char* what;
         std::string text;
-        size_t whole;
+        size_t read;
+        std::vector<std::string> skipped;
     } damaged[] = {
-        {"cut short", text + last.substr(0, last.size() / 2), entries.size()},
-        {"without its line break", text + last.substr(0, last.size() - 1), entries.size()},
-        {"a changed byte", JournalLine(entries[0]) + "folder\tC:\\Other\t5C9C73C1\n" + text, 1},
-        {"empty", "", 0},
+        {"cut short", all + last.substr(0, last.size() / 2), entries.size(), {}},
+        {"without its line break", all + last.substr(0, last.size() - 1), entries.size(), {}},
+        {"a changed byte", all + "folder\tC:\\Orlisto\\plugin\t5C9C73C1\n" + text, 2 * entries.size(),
+         {"line 9 does not read"}},
+        {"a type that is no number", all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "REG_SZ", "41"}),
+         entries.size(), {"line 9 does not read"}},
+        {"a type too large", all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "99999999999", "41"}),
+         entries.size(), {"line 9 does not read"}},
+        {"an unknown kind", all + CheckedLine({"format", "C:\\"}), entries.size(), {"line 9 does not read"}},
+        {"empty", "", 0, {}},
+        {"without its bounds", text, 0, {"the journal does not say where the install went"}},
+        {"too large", all + std::string(kMostJournalSize, '\n'), 0, {"the journal is larger than an install writes"}},
     };
-    for (const auto& [what, damagedText, whole] : damaged) {
-        const JournalText partial = ReadJournalText(damagedText);
+    for (const auto& [what, damagedText, whole, skipped] : damaged) {
+        const JournalText partial = ReadJournalText(damagedText, kSystemFolders);
         EXPECT_EQ(partial.entries.size(), whole) << what;
+        EXPECT_EQ(partial.skipped, skipped) << what;
         EXPECT_FALSE(partial.committed) << what;
+    }
+}
+
+// A journal names only what an install may touch; anything else is told and
+// never obeyed, the rest of the journal still is.
+TEST(JournalText, SkipsWhatLiesOutsideTheInstall)
+{
+    const std::string plugin = "C:\\Orlisto\\plugin\\wavdest.ax";
+    const struct {
+        JournalEntry entry;
+        bool within;
+    } cases[] = {
+        {{.kind = Kind::File, .path = "C:\\Windows\\x"}, false},
+        {{.kind = Kind::Folder, .path = "C:\\Windows"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\..\\Windows\\x"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\.. \\Windows\\x"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto/../Windows/x"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\\\x"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt:stream"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto.old\\readme.txt"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Windows\\x"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\orlisto.exe"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\readme.txt.orlisto-kept0"}, false},
+        {{.kind = Kind::Move, .path = "C:\\Orlisto\\orlisto.exe", .from = "C:\\Windows\\x"}, false},
+        {{.kind = Kind::Move, .path = "C:\\Windows\\x", .from = "C:\\Orlisto\\orlistot.exe"}, false},
+        {{.kind = Kind::Key, .path = "Software", .root = sys::RootKey::LocalMachine}, false},
+        {{.kind = Kind::Key, .path = "", .root = sys::RootKey::ClassesRoot}, false},
+        {{.kind = Kind::Key, .path = kUninstallKey, .root = sys::RootKey::CurrentUser}, false},
+        {{.kind = Kind::Key, .path = ".orl\\..", .root = sys::RootKey::ClassesRoot}, false},
+        {{.kind = Kind::Plugin, .path = "C:\\Windows\\system32\\evil.dll"}, false},
+        {{.kind = Kind::Plugin, .path = "C:\\Orlisto\\plugin\\editor.dll"}, false},
+        {{.kind = Kind::Folder, .path = "C:\\users\\kim\\Start Menu\\Programs"}, false},
+        {{.kind = Kind::File, .path = "C:\\users\\kim\\Start Menu\\Programs\\Other.lnk"}, false},
+        // Names are compared as Windows compares them.
+        {{.kind = Kind::Plugin, .path = "c:\\ORLISTO\\Plugin\\WAVDEST.AX"}, true},
+        {{.kind = Kind::File, .path = plugin, .kept = plugin + ".orlisto-kept12"}, true},
+        {{.kind = Kind::File, .path = "C:\\users\\kim\\Start Menu\\Programs\\Orlisto\\Readme.LNK"}, true},
+        {{.kind = Kind::Folder, .path = "C:\\users\\kim\\Start Menu\\Programs\\Orlisto\\"}, true},
+        {{.kind = Kind::Folder, .path = "C:\\Orlisto\\sources\\audio"}, true},
+        {{.kind = Kind::Key, .path = "orlisto.project\\SHELL\\open\\command", .root = sys::RootKey::ClassesRoot}, true},
+    };
+    for (const auto& [entry, within] : cases) {
+        SCOPED_TRACE(JournalLine(entry));
+        const JournalText read = ReadJournalText(
+            BoundsLine(kBounds) + JournalLine(entry) + JournalLine({.kind = Kind::Folder, .path = "C:\\Orlisto"}),
+            kSystemFolders);
+        EXPECT_EQ(read.entries.size(), within ? 2u : 1u);
+        EXPECT_EQ(read.skipped.size(), within ? 0u : 1u);
+    }
+}
+
+// Bounds that are no install's make the whole journal skipped.
+TEST(JournalText, SkipsEverythingWhenTheBoundsAreNoInstalls)
+{
+    const JournalBounds bounds[] = {
+        {"C:\\Windows", ""},
+        {"c:\\WINDOWS\\System32\\Orlisto", ""},
+        {"C:\\users", ""},  // holds the temp folder
+        {"C:\\", ""},
+        {"C:", ""},
+        {"Orlisto", ""},
+        {"\\\\server\\share\\Orlisto", ""},
+        {"C:\\Orlisto\\..", ""},
+        {"C:\\Orlisto\\", ""},
+        {"C:\\Orlisto", "C:\\Windows\\"},
+        {"C:\\Orlisto", "C:\\users\\kim\\Start Menu\\Programs\\Orlisto"},
+    };
+    for (const JournalBounds& bound : bounds) {
+        SCOPED_TRACE(bound.destination + " " + bound.startMenuFolder);
+        const JournalText read = ReadJournalText(
+            BoundsLine(bound) + JournalLine({.kind = Kind::File, .path = bound.destination + "\\readme.txt"}),
+            kSystemFolders);
+        EXPECT_TRUE(read.entries.empty());
+        EXPECT_EQ(read.skipped.size(), 1u);
     }
 }
 
