@@ -25,9 +25,12 @@ std::string KeepingName(sys::FileSystem& files, const std::string& path)
 std::optional<std::string> Deleted(sys::FileSystem& files, const std::string& path)
 {
     files.SetAttributes(path, 0);
-    if (files.Delete(path) || files.LastError() == sys::FileError::NotFound)
+    if (files.Delete(path))
         return std::nullopt;
-    return FileCannotBe(files, "file", path, "deleted");
+    std::string problem = FileCannotBe(files, "file", path, "deleted");  // before another call sets the reason
+    if (!files.Exists(path))
+        return std::nullopt;
+    return problem;
 }
 
 void AddOnce(std::vector<std::string>& list, std::string text)

@@ -38,6 +38,17 @@ std::vector<std::string> ProductFolders(const std::string& destination)
     return folders;
 }
 
+// Everything the product puts into the destination, the folder itself first.
+std::vector<std::string> ProductPaths(const std::string& destination)
+{
+    std::vector<std::string> paths = ProductFolders(destination);
+    for (const std::string_view name : kProductFiles)
+        paths.push_back(destination + "\\" + std::string(name));
+    for (const std::string_view name : kSetupFiles)
+        paths.push_back(destination + "\\" + std::string(name));
+    return paths;
+}
+
 // The size of the files that are there, in KiB, rounded up.
 uint32_t SizeInKiB(sys::FileSystem& files, const std::vector<std::string>& paths)
 {
@@ -165,6 +176,11 @@ std::optional<std::string> Installation::Refusal()
     // would fail only after all its work.
     if (services_.files->InUse(target_.destination + "\\orlisto.exe"))
         return "Orlisto is running. Please close Orlisto, then click Install again.";
+    // An uninstall that found files in use had Windows delete them at its
+    // next start: that would delete the new install's files.
+    if (!services_.files->CancelDeleteAtRestart(ProductPaths(target_.destination)))
+        return "Windows is to delete files of an earlier Orlisto in " + target_.destination +
+               " when it next starts. Please restart Windows, then install Orlisto again.";
     return std::nullopt;
 }
 

@@ -2,7 +2,9 @@
 #include "install/JournalText.h"
 #include "install/Registration.h"
 
+#include "support/Forwarding.h"
 #include "support/PortWorld.h"
+#include "support/Process.h"
 
 #include <cryptopp/crc.h>
 #include <gtest/gtest.h>
@@ -94,6 +96,86 @@ TEST_F(JournalWorld, WhatTheInstallDidNotOwnStays)
     WriteFile("saved meanwhile.orl", "the user's project");
     journal.Undo();
     EXPECT_EQ(world.Read(folder + "\\saved meanwhile.orl"), "the user's project");
+}
+
+// A kept file that cannot be put back (the earlier program in use) is told
+// with where it stands and why, and stays in the journal on disk; the next
+// try, once the file is free, puts it back.
+TEST_F(JournalWorld, AKeptFileThatCannotBePutBackIsToldAndTriedAgain)
+{
+    ASSERT_TRUE(files.MakeDir(folder));
+    WriteFile("orlisto.exe", "earlier program");
+    WriteFile("readme.txt", "earlier readme");
+    const std::string journalFile = world.Path("orlinst.journal");
+    const std::string kept = folder + "\\orlisto.exe.orlisto-kept";
+    {
+        InstallJournal journal(world.services());
+        ASSERT_TRUE(journal.KeepOnDisk(journalFile, {folder, ""}));
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\readme.txt"));
+        world.Write(folder + "\\readme.txt", "new readme");
+        ASSERT_TRUE(journal.MakeWayFor(folder + "\\orlisto.exe"));
+        world.Write(folder + "\\orlisto.exe", "new program");
+        const FileHeldOpen held(world.Host(kept));
+        journal.Undo();
+        EXPECT_EQ(journal.Unfinished(), std::vector<std::string>{"The file " + kept + " cannot be renamed back to " +
+                                                                 folder + "\\orlisto.exe: it is in use by another program."});
+    }
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"orlisto.exe.orlisto-kept", "0:earlier program"},
+                                                           {"readme.txt", "0:earlier readme"}}));
+    // Only what is left stays in the journal.
+    const JournalText left = ReadJournalText(world.Read(journalFile), {});
+    EXPECT_EQ(left.entries, (std::vector<JournalEntry>{{.kind = JournalEntry::Kind::File,
+                                                        .path = folder + "\\orlisto.exe",
+                                                        .kept = kept}}));
+    EXPECT_TRUE(InstallJournal::TakeBack(world.services(), journalFile, left).empty());
+    EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"orlisto.exe", "0:earlier program"},
+                                                           {"readme.txt", "0:earlier readme"}}));
+}
+
+// A disk on which nothing can be deleted when the system next starts.
+class NoRestartDeletes : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    bool DeleteAtRestart(const std::string&) override { return false; }
+};
+
+// A kept file that cannot be deleted at the commit goes when the system next
+// starts; where even that cannot be arranged, it is told and stays in the
+// journal, marked whole, for the next start to delete.
+TEST_F(JournalWorld, AKeptFileThatCannotBeDeletedAtTheCommit)
+{
+    for (const bool restartDeletes : {true, false}) {
+        SCOPED_TRACE(restartDeletes);
+        ASSERT_TRUE(files.MakeDir(folder));
+        WriteFile("wavdest.ax", "earlier plug-in");
+        const std::string journalFile = world.Path("orlinst.journal");
+        const std::string kept = folder + "\\wavdest.ax.orlisto-kept";
+        NoRestartDeletes noRestart(files);
+        world.services().files = restartDeletes ? &files : &noRestart;
+        {
+            InstallJournal journal(world.services());
+            ASSERT_TRUE(journal.KeepOnDisk(journalFile, {folder, ""}));
+            ASSERT_TRUE(journal.MakeWayFor(folder + "\\wavdest.ax"));
+            world.Write(folder + "\\wavdest.ax", "new plug-in");
+            const FileHeldOpen held(world.Host(kept));
+            journal.Commit();
+            EXPECT_EQ(journal.Unfinished().size(), restartDeletes ? 0u : 1u);
+        }
+        world.services().files = &files;
+        EXPECT_EQ(world.Read(folder + "\\wavdest.ax"), "new plug-in");
+        const JournalText left = ReadJournalText(world.Read(journalFile), {});
+        EXPECT_TRUE(left.committed);
+        if (!restartDeletes) {
+            EXPECT_EQ(left.entries.size(), 1u);
+            EXPECT_TRUE(InstallJournal::TakeBack(world.services(), journalFile, left).empty());
+            EXPECT_FALSE(files.Exists(kept));
+            EXPECT_EQ(world.Read(folder + "\\wavdest.ax"), "new plug-in");
+        }
+        files.Delete(journalFile);
+        files.Delete(folder + "\\wavdest.ax");
+        files.Delete(kept);
+        files.RemoveDir(folder);
+    }
 }
 
 // Registry keys come back exactly: values of every type, a key without a
