@@ -124,8 +124,9 @@ bool WithinBounds(const JournalBounds& bounds, const JournalEntry& entry)
         return IsProductKey(bounds, entry.root, entry.path);
     case Kind::Plugin: {
         const auto plugins = PluginPaths(bounds.destination);
-        return std::any_of(plugins.begin(), plugins.end(),
-                           [&entry](const std::string& plugin) { return util::EqualsIgnoringCase(plugin, entry.path); });
+        return std::any_of(plugins.begin(), plugins.end(), [&entry](const std::string& plugin) {
+            return util::EqualsIgnoringCase(plugin, entry.path);
+        });
     }
     }
     return false;

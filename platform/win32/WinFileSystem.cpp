@@ -260,10 +260,10 @@ bool WinFileSystem::CancelDeleteAtRestart(const std::vector<std::string>& paths)
     }
     if (cancelled) {
         kept += L'\0';
-        result = kept.size() == 1 ? RegDeleteValueW(session, name)
-                                  : RegSetValueExW(session, name, 0, REG_MULTI_SZ,
-                                                   reinterpret_cast<const BYTE*>(kept.data()),
-                                                   static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+        result = kept.size() == 1
+                     ? RegDeleteValueW(session, name)
+                     : RegSetValueExW(session, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                                      static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
     }
     RegCloseKey(session);
     return !cancelled || result == ERROR_SUCCESS;

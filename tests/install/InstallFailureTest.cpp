@@ -689,12 +689,12 @@ TEST(InterruptedInstall, AJournalIsObeyedOnlyWithinTheInstall)
     ASSERT_TRUE(registry.OpenKey(sys::RootKey::LocalMachine, "Software\\Kept", true, sys::RegAccess::AllAccess));
     const std::optional<std::string> journal = NewJournalFile(run.world.services());
     ASSERT_TRUE(journal);
-    run.world.WriteFile(*journal, BoundsLine({"C:\\Orlisto", ""}) +
-                                      JournalLine({.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"}) +
-                                      JournalLine({.kind = Kind::File, .path = "C:\\windows\\x"}) +
-                                      JournalLine({.kind = Kind::Key, .path = "Software", .root = sys::RootKey::LocalMachine}) +
-                                      "key\tHKLM\tSoftware\t1\tv\tnot a number\t00\t00000000\n" +
-                                      JournalLine({.kind = Kind::Plugin, .path = "C:\\windows\\system32\\evil.dll"}));
+    run.world.WriteFile(
+        *journal, BoundsLine({"C:\\Orlisto", ""}) + JournalLine({.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"}) +
+                      JournalLine({.kind = Kind::File, .path = "C:\\windows\\x"}) +
+                      JournalLine({.kind = Kind::Key, .path = "Software", .root = sys::RootKey::LocalMachine}) +
+                      "key\tHKLM\tSoftware\t1\tv\tnot a number\t00\t00000000\n" +
+                      JournalLine({.kind = Kind::Plugin, .path = "C:\\windows\\system32\\evil.dll"}));
     run.world.PutSampleDistribution();
     run.form = run.world.Start();
     EXPECT_FALSE(run.form->StopFlag);

@@ -117,16 +117,16 @@ TEST_F(JournalWorld, AKeptFileThatCannotBePutBackIsToldAndTriedAgain)
         world.Write(folder + "\\orlisto.exe", "new program");
         const FileHeldOpen held(world.Host(kept));
         journal.Undo();
-        EXPECT_EQ(journal.Unfinished(), std::vector<std::string>{"The file " + kept + " cannot be renamed back to " +
-                                                                 folder + "\\orlisto.exe: it is in use by another program."});
+        EXPECT_EQ(journal.Unfinished(),
+                  std::vector<std::string>{"The file " + kept + " cannot be renamed back to " + folder +
+                                           "\\orlisto.exe: it is in use by another program."});
     }
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"orlisto.exe.orlisto-kept", "0:earlier program"},
                                                            {"readme.txt", "0:earlier readme"}}));
     // Only what is left stays in the journal.
     const JournalText left = ReadJournalText(world.Read(journalFile), {});
-    EXPECT_EQ(left.entries, (std::vector<JournalEntry>{{.kind = JournalEntry::Kind::File,
-                                                        .path = folder + "\\orlisto.exe",
-                                                        .kept = kept}}));
+    EXPECT_EQ(left.entries, (std::vector<JournalEntry>{
+                                {.kind = JournalEntry::Kind::File, .path = folder + "\\orlisto.exe", .kept = kept}}));
     EXPECT_TRUE(InstallJournal::TakeBack(world.services(), journalFile, left).empty());
     EXPECT_EQ(Files(), (std::map<std::string, std::string>{{"orlisto.exe", "0:earlier program"},
                                                            {"readme.txt", "0:earlier readme"}}));
@@ -240,7 +240,8 @@ std::string CheckedLine(const std::vector<std::string>& fields)
 TEST(JournalText, ReadsBackEveryKindOfChangeAndSkipsALineThatIsNotWhole)
 {
     JournalEntry key{.kind = Kind::Key, .path = kUninstallKey, .root = sys::RootKey::LocalMachine, .existed = true};
-    key.values = {{"Tab\there", {sys::kRegSz, "100% sure\r\n"}}, {"Raw", {sys::kRegBinary, std::string("\0\xFF\t", 3)}}};
+    key.values = {{"Tab\there", {sys::kRegSz, "100% sure\r\n"}},
+                  {"Raw", {sys::kRegBinary, std::string("\0\xFF\t", 3)}}};
     const std::vector<JournalEntry> entries = {
         {.kind = Kind::Folder, .path = "C:\\Orlisto"},
         {.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"},
@@ -270,12 +271,18 @@ TEST(JournalText, ReadsBackEveryKindOfChangeAndSkipsALineThatIsNotWhole)
     } damaged[] = {
         {"cut short", all + last.substr(0, last.size() / 2), entries.size(), {}},
         {"without its line break", all + last.substr(0, last.size() - 1), entries.size(), {}},
-        {"a changed byte", all + "folder\tC:\\Orlisto\\plugin\t5C9C73C1\n" + text, 2 * entries.size(),
+        {"a changed byte",
+         all + "folder\tC:\\Orlisto\\plugin\t5C9C73C1\n" + text,
+         2 * entries.size(),
          {"line 9 does not read"}},
-        {"a type that is no number", all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "REG_SZ", "41"}),
-         entries.size(), {"line 9 does not read"}},
-        {"a type too large", all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "99999999999", "41"}),
-         entries.size(), {"line 9 does not read"}},
+        {"a type that is no number",
+         all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "REG_SZ", "41"}),
+         entries.size(),
+         {"line 9 does not read"}},
+        {"a type too large",
+         all + CheckedLine({"key", "HKLM", kUninstallKey, "1", "x", "99999999999", "41"}),
+         entries.size(),
+         {"line 9 does not read"}},
         {"an unknown kind", all + CheckedLine({"format", "C:\\"}), entries.size(), {"line 9 does not read"}},
         {"empty", "", 0, {}},
         {"without its bounds", text, 0, {"the journal does not say where the install went"}},
@@ -309,7 +316,8 @@ TEST(JournalText, SkipsWhatLiesOutsideTheInstall)
         {{.kind = Kind::File, .path = "C:\\Orlisto"}, false},
         {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Windows\\x"}, false},
         {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\orlisto.exe"}, false},
-        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\readme.txt.orlisto-kept0"}, false},
+        {{.kind = Kind::File, .path = "C:\\Orlisto\\readme.txt", .kept = "C:\\Orlisto\\readme.txt.orlisto-kept0"},
+         false},
         {{.kind = Kind::Move, .path = "C:\\Orlisto\\orlisto.exe", .from = "C:\\Windows\\x"}, false},
         {{.kind = Kind::Move, .path = "C:\\Windows\\x", .from = "C:\\Orlisto\\orlistot.exe"}, false},
         {{.kind = Kind::Key, .path = "Software", .root = sys::RootKey::LocalMachine}, false},
