@@ -2,6 +2,7 @@
 // reverse when the install fails.
 #include "install/InstallJournal.h"
 
+#include "install/FileProblem.h"
 #include "install/JournalText.h"
 #include "install/Registration.h"
 
@@ -20,11 +21,22 @@ std::string KeepingName(sys::FileSystem& files, const std::string& path)
     return name;
 }
 
-// Deletes a file whatever its attributes.
-void DeleteWhateverItsAttributes(sys::FileSystem& files, const std::string& path)
+// Deletes a file whatever its attributes; says why when it stays.
+std::optional<std::string> Deleted(sys::FileSystem& files, const std::string& path)
 {
     files.SetAttributes(path, 0);
-    files.Delete(path);
+    if (files.Delete(path))
+        return std::nullopt;
+    std::string problem = FileCannotBe(files, "file", path, "deleted");  // before another call sets the reason
+    if (!files.Exists(path))
+        return std::nullopt;
+    return problem;
+}
+
+void AddOnce(std::vector<std::string>& list, std::string text)
+{
+    if (std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(std::move(text));
 }
 
 }  // namespace
@@ -32,6 +44,14 @@ void DeleteWhateverItsAttributes(sys::FileSystem& files, const std::string& path
 InstallJournal::~InstallJournal()
 {
     Undo();
+}
+
+bool InstallJournal::KeepOnDisk(std::string file, const JournalBounds& bounds)
+{
+    const std::lock_guard lock(mutex_);
+    file_ = std::move(file);
+    boundsLine_ = BoundsLine(bounds);
+    return services_.files->AppendDurably(file_, boundsLine_);
 }
 
 void InstallJournal::Note(JournalEntry entry)
@@ -112,24 +132,25 @@ std::vector<std::string> InstallJournal::Files() const
     return {written_.begin(), written_.end()};
 }
 
-void InstallJournal::TakeBack(const JournalEntry& entry)
+std::optional<std::string> InstallJournal::TakeBack(const JournalEntry& entry)
 {
     sys::FileSystem& files = *services_.files;
     switch (entry.kind) {
     case JournalEntry::Kind::Folder:
-        files.RemoveDir(entry.path);
+        files.RemoveDir(entry.path);  // a folder with something else saved into it stays
         break;
     case JournalEntry::Kind::File:
         // Kept aside but no longer there: the file was never moved, and stands as it was.
-        if (entry.kept.empty() || files.Exists(entry.kept)) {
-            DeleteWhateverItsAttributes(files, entry.path);
-            if (!entry.kept.empty())
-                files.Move(entry.kept, entry.path);
-        }
+        if (!entry.kept.empty() && !files.Exists(entry.kept))
+            break;
+        if (auto problem = Deleted(files, entry.path))
+            return problem;
+        if (!entry.kept.empty() && !files.Move(entry.kept, entry.path))
+            return FileCannotBe(files, "file", entry.kept, "renamed back to " + entry.path);
         break;
     case JournalEntry::Kind::Move:
-        if (files.Exists(entry.path) && !files.Exists(entry.from))
-            files.Move(entry.path, entry.from);
+        if (files.Exists(entry.path) && !files.Exists(entry.from) && !files.Move(entry.path, entry.from))
+            return FileCannotBe(files, "file", entry.path, "renamed back to " + entry.from);
         break;
     case JournalEntry::Kind::Key:
         RestoreKey(*services_.registry, entry);
@@ -141,50 +162,88 @@ void InstallJournal::TakeBack(const JournalEntry& entry)
             return e.kind == JournalEntry::Kind::File && e.path == entry.path && !e.kept.empty();
         });
         if (replaced != entries_.end() && files.Exists(replaced->kept)) {
-            TakeBack(*replaced);
+            if (auto problem = TakeBack(*replaced))
+                return problem;
             CallSelfRegistration(*services_.libraries, entry.path, true);
         }
         break;
     }
     }
+    return std::nullopt;
 }
 
 void InstallJournal::Undo()
 {
     const std::lock_guard lock(mutex_);
-    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+    unfinished_.clear();
+    std::vector<bool> stays(entries_.size(), false);
+    for (size_t i = entries_.size(); i-- > 0;) {
+        std::optional<std::string> problem;
         try {
-            TakeBack(*entry);
+            problem = TakeBack(entries_[i]);
         } catch (const std::exception&) {
-            // What cannot be taken back stays; the rest is still taken back.
+            problem = "The registry key " + entries_[i].path + " cannot be put back as it was.";
+        }
+        if (problem) {
+            stays[i] = true;
+            AddOnce(unfinished_, std::move(*problem));
         }
     }
-    entries_.clear();
-    written_.clear();
+    std::vector<JournalEntry> left;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        // The folders that still stand are removed once what is left in them is gone.
+        if (stays[i] || (!unfinished_.empty() && entries_[i].kind == JournalEntry::Kind::Folder &&
+                         services_.files->DirectoryExists(entries_[i].path)))
+            left.push_back(entries_[i]);
+    Settle(left, false);
 }
 
 void InstallJournal::Commit()
 {
     const std::lock_guard lock(mutex_);
+    unfinished_.clear();
     // Marked whole first: should the deleting be cut short, the next start
     // finishes it rather than taking the install back.
     if (!file_.empty())
         services_.files->AppendDurably(file_, CommitLine());
-    for (const JournalEntry& entry : entries_)
-        if (entry.kind == JournalEntry::Kind::File && !entry.kept.empty())
-            DeleteWhateverItsAttributes(*services_.files, entry.kept);
+    std::vector<JournalEntry> left;
+    for (const JournalEntry& entry : entries_) {
+        if (entry.kind != JournalEntry::Kind::File || entry.kept.empty())
+            continue;
+        // A file in use (a plug-in another program has loaded) goes when Windows next starts.
+        auto problem = Deleted(*services_.files, entry.kept);
+        if (problem && !services_.files->DeleteAtRestart(entry.kept)) {
+            AddOnce(unfinished_, std::move(*problem));
+            left.push_back(entry);
+        }
+    }
+    Settle(left, true);
+}
+
+void InstallJournal::Settle(const std::vector<JournalEntry>& left, bool committed)
+{
+    if (!file_.empty() && !left.empty()) {
+        std::string text = boundsLine_;
+        for (const JournalEntry& entry : left)
+            text += JournalLine(entry);
+        services_.files->ReplaceAtomically(file_, committed ? text + CommitLine() : text);
+    }
     entries_.clear();
     written_.clear();
 }
 
-void InstallJournal::TakeBack(sys::Services& services, const JournalText& journal)
+std::vector<std::string> InstallJournal::TakeBack(sys::Services& services, const std::string& file,
+                                                  const JournalText& journal)
 {
     InstallJournal interrupted(services);
+    interrupted.file_ = file;
+    interrupted.boundsLine_ = BoundsLine(journal.bounds);
     interrupted.entries_ = journal.entries;
     if (journal.committed)
         interrupted.Commit();
     else
         interrupted.Undo();
+    return interrupted.unfinished_;
 }
 
 void RestoreKey(sys::Registry& registry, const JournalEntry& key)

@@ -3,6 +3,7 @@
 #include "platform/sys/Services.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct JournalEntry {
 };
 
 struct JournalText;
+struct JournalBounds;
 
 // What one install has done, so that a failed install takes back exactly that
 // and leaves the machine as it was. Each step makes one change and notes what
@@ -44,13 +46,16 @@ struct JournalText;
 class InstallJournal {
 public:
     explicit InstallJournal(sys::Services& services) : services_(services) {}
-    // Writes every change noted from now on to the end of the file, and the
-    // mark of a whole install; raises an error when the file cannot be
-    // written, before the change is made.
-    void KeepOnDisk(std::string file) { file_ = std::move(file); }
+    // Writes the bounds of the install, then every change noted from now on,
+    // to the end of the file, and the mark of a whole install. False when the
+    // file cannot be written; later, a change whose line cannot be written
+    // raises an error before it is made.
+    bool KeepOnDisk(std::string file, const JournalBounds& bounds);
     // Takes back what a journal read from disk notes, or, for an install it
-    // marks whole, deletes what that install kept aside.
-    static void TakeBack(sys::Services& services, const JournalText& journal);
+    // marks whole, deletes what that install kept aside. What could not be
+    // done stays in the file, for the next start; one sentence each.
+    static std::vector<std::string> TakeBack(sys::Services& services, const std::string& file,
+                                             const JournalText& journal);
     // Takes back what is not committed, should the install have ended in
     // some way that did not.
     ~InstallJournal();
@@ -79,22 +84,33 @@ public:
     // Takes back everything noted, latest first, and forgets it: files are
     // deleted whatever their attributes and what was kept aside is put back,
     // folders are removed when they are empty. A step that cannot be taken
-    // back does not keep the others from it.
+    // back does not keep the others from it; it is told in Unfinished, and
+    // kept in the file on disk with the folders it leaves standing.
     void Undo();
-    // The install is whole: what was kept aside is deleted, and nothing is
-    // taken back any more.
+    // The install is whole: what was kept aside is deleted, now or, for a
+    // file in use, when Windows next starts; nothing is taken back any more.
+    // A file that can be deleted neither way is told in Unfinished and kept
+    // in the file on disk.
     void Commit();
+    // What the last Undo or Commit could not do, one sentence each (the
+    // file, and why); empty when it did everything.
+    const std::vector<std::string>& Unfinished() const { return unfinished_; }
 
 private:
     void Note(JournalEntry entry);
     bool Wrote(const std::string& path) const;
-    void TakeBack(const JournalEntry& entry);
+    std::optional<std::string> TakeBack(const JournalEntry& entry);
+    // Ends the journal: forgets every change, and keeps on disk only the
+    // changes left, marked whole when committed.
+    void Settle(const std::vector<JournalEntry>& left, bool committed);
 
     sys::Services& services_;
     std::string file_;
+    std::string boundsLine_;
     mutable std::mutex mutex_;
     std::vector<JournalEntry> entries_;
     std::set<std::string> written_;  // the files the install wrote, by their names now
+    std::vector<std::string> unfinished_;
 };
 
 // Puts back a registry key as it was noted: a key that was not there is

@@ -10,6 +10,7 @@
 #include "install/Destination.h"
 #include "install/FileProblem.h"
 #include "install/InterruptedInstall.h"
+#include "install/JournalBounds.h"
 #include "install/ProductLayout.h"
 #include "install/Registration.h"
 #include "platform/util/AsciiCase.h"
@@ -25,6 +26,17 @@ std::vector<std::string> ProductFolders(const std::string& destination)
     for (const std::string_view folder : kProductFolders)
         folders.push_back(destination + "\\" + std::string(folder));
     return folders;
+}
+
+// Everything the product puts into the destination, the folder itself first.
+std::vector<std::string> ProductPaths(const std::string& destination)
+{
+    std::vector<std::string> paths = ProductFolders(destination);
+    for (const std::string_view name : kProductFiles)
+        paths.push_back(destination + "\\" + std::string(name));
+    for (const std::string_view name : kSetupFiles)
+        paths.push_back(destination + "\\" + std::string(name));
+    return paths;
 }
 
 // The size of the files that are there, in KiB, rounded up.
@@ -56,14 +68,23 @@ InstallOutcome Installation::Run()
         events_.ShowInformation(*refusal);
         return InstallOutcome::Refused;
     }
+    // An earlier take-back that could not finish is tried again first: a new
+    // journal would lose what it still has to do.
+    if (const auto told = TakeBackInterruptedInstall(services_); told && !told->whole) {
+        events_.ShowError(told->message);
+        return InstallOutcome::Refused;
+    }
     const std::optional<std::string> journalFile = NewJournalFile(services_);
-    if (!journalFile) {
+    if (!journalFile || !journal_.KeepOnDisk(*journalFile, {target_.destination, target_.startMenuFolder})) {
+        if (journalFile)
+            RemoveJournalFile(services_, *journalFile);
         events_.ShowError("Setup cannot keep the journal that lets it take back an unfinished install.");
         return InstallOutcome::Refused;
     }
-    journal_.KeepOnDisk(*journalFile);
     const InstallOutcome outcome = RunSteps();
-    RemoveJournalFile(services_, *journalFile);
+    // Kept when something could not be taken back or deleted: the next start tries again.
+    if (journal_.Unfinished().empty())
+        RemoveJournalFile(services_, *journalFile);
     return outcome;
 }
 
@@ -80,27 +101,39 @@ InstallOutcome Installation::RunSteps()
 {
     try {
         if (!MakeFolders()) {
-            journal_.Undo();
+            TakeBack();
             return InstallOutcome::Refused;
         }
         events_.Started();
         if (!ListArchive()) {
-            journal_.Undo();
+            TakeBack();
             return InstallOutcome::Failed;
         }
         if (Install()) {
             journal_.Commit();
+            if (!journal_.Unfinished().empty())
+                events_.ShowError(UnfinishedTakeBack(journal_.Unfinished(), true));
             return InstallOutcome::Installed;
         }
     } catch (const std::exception& error) {
         if (!Stopping())
             events_.ShowError(error.what());
     }
-    journal_.Undo();
+    const bool whole = TakeBack();
     if (Stopping())
         return InstallOutcome::Stopped;
-    events_.ShowError(deciphering_.DecipherText(EncInstallFailureMessage));
+    if (whole)
+        events_.ShowError(deciphering_.DecipherText(EncInstallFailureMessage));
     return InstallOutcome::Failed;
+}
+
+bool Installation::TakeBack()
+{
+    journal_.Undo();
+    if (journal_.Unfinished().empty())
+        return true;
+    events_.ShowError(UnfinishedTakeBack(journal_.Unfinished(), false));
+    return false;
 }
 
 // The install's steps once the archive is open; false, having said why, at
@@ -133,6 +166,11 @@ std::optional<std::string> Installation::Refusal()
     // would fail only after all its work.
     if (services_.files->InUse(target_.destination + "\\orlisto.exe"))
         return "Orlisto is running. Please close Orlisto, then click Install again.";
+    // An uninstall that found files in use had Windows delete them at its
+    // next start: that would delete the new install's files.
+    if (!services_.files->CancelDeleteAtRestart(ProductPaths(target_.destination)))
+        return "Windows is to delete files of an earlier Orlisto in " + target_.destination +
+               " when it next starts. Please restart Windows, then install Orlisto again.";
     return std::nullopt;
 }
 

@@ -63,6 +63,9 @@ private:
     bool Stopping() const { return stop_; }
     std::optional<std::string> Refusal();
     InstallOutcome RunSteps();
+    // Takes back what the install did; false, having said what is left, when
+    // something could not be.
+    bool TakeBack();
     bool MakeDirectory(const std::string& path);
     bool MakeFolders();
     bool ListArchive();

@@ -22,6 +22,29 @@ std::optional<std::string> NamedJournal(sys::Registry& registry)
     return value->data;
 }
 
+// The folders no install goes into, beside or above: Windows', the system's
+// and the one holding the journals.
+std::vector<std::string> SystemFolders(sys::System& system)
+{
+    std::vector<std::string> folders = {system.TempPath()};
+    for (const auto& folder : {system.WindowsDirectory(), system.SystemDirectory()})
+        if (folder)
+            folders.push_back(*folder);
+    return folders;
+}
+
+// The journal's lines that were not obeyed, the first few of them.
+std::string Skipped(const std::vector<std::string>& skipped)
+{
+    constexpr size_t kMostTold = 5;
+    std::string text = "Setup ignored what it could not trust in the journal of the last install:";
+    for (size_t i = 0; i < skipped.size() && i < kMostTold; ++i)
+        text += "\n" + skipped[i];
+    if (skipped.size() > kMostTold)
+        text += "\nand " + std::to_string(skipped.size() - kMostTold) + " more.";
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> NewJournalFile(sys::Services& services)
@@ -48,18 +71,43 @@ void RemoveJournalFile(sys::Services& services, const std::string& file)
     }
 }
 
-bool TakeBackInterruptedInstall(sys::Services& services)
+std::string UnfinishedTakeBack(const std::vector<std::string>& unfinished, bool committed)
+{
+    std::string text = committed ? "Setup could not delete every file the install had kept aside:"
+                                 : "Setup could not take back everything the install had done:";
+    for (const std::string& problem : unfinished)
+        text += "\n" + problem;
+    return text + "\nSetup tries again when it next starts.";
+}
+
+std::optional<TakenBack> TakeBackInterruptedInstall(sys::Services& services)
 {
     // A program with administrator rights reads no journal that any program
     // of the user could have written.
     const auto file = services.system->RunsElevated() ? NamedJournal(*services.registry)
                                                       : std::optional(services.system->TempPath() + kJournalName);
     if (!file || !services.files->FileExists(*file))
-        return false;
+        return std::nullopt;
     std::string text;
-    if (auto in = services.files->OpenRead(*file))
-        text.assign(std::istreambuf_iterator<char>(*in), {});
-    InstallJournal::TakeBack(services, ReadJournalText(text));
-    RemoveJournalFile(services, *file);
-    return true;
+    if (auto in = services.files->OpenRead(*file)) {
+        text.resize(kMostJournalSize + 1);
+        in->read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in->gcount()));
+    }
+    const JournalText journal = ReadJournalText(text, SystemFolders(*services.system));
+    const std::vector<std::string> unfinished = InstallJournal::TakeBack(services, *file, journal);
+    if (unfinished.empty())
+        RemoveJournalFile(services, *file);
+
+    TakenBack told{.message = "", .whole = unfinished.empty()};
+    if (!unfinished.empty())
+        told.message = (journal.committed ? "" : "The last install of Orlisto was stopped before it had finished. ") +
+                       UnfinishedTakeBack(unfinished, journal.committed);
+    else if (!journal.committed)
+        told.message =
+            "The last install of Orlisto was stopped before it had finished. Setup has now taken back "
+            "everything that install had done.";
+    if (!journal.skipped.empty())
+        told.message += (told.message.empty() ? "" : "\n\n") + Skipped(journal.skipped);
+    return told;
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where an install keeps its journal on disk, so that the next start of the
 // setup program finds an install that a crash, a kill or a power cut
@@ -18,5 +19,14 @@ std::optional<std::string> NewJournalFile(sys::Services& services);
 // folder and the registry's name of it.
 void RemoveJournalFile(sys::Services& services, const std::string& file);
 // Takes back the install an interrupted journal notes (or finishes one that
-// was whole), then removes the journal. True when there was one.
-bool TakeBackInterruptedInstall(sys::Services& services);
+// was whole), then removes the journal; a journal with something left that
+// could not be done stays for the next try. What the user is told: nothing
+// when there was no journal, or a whole install's was finished.
+struct TakenBack {
+    std::string message;
+    bool whole = true;  // nothing is left for a next try
+};
+std::optional<TakenBack> TakeBackInterruptedInstall(sys::Services& services);
+// What could not be taken back (or, for a whole install, deleted), for the
+// user: the files and why, and that the next start tries again.
+std::string UnfinishedTakeBack(const std::vector<std::string>& unfinished, bool committed);

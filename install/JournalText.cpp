@@ -2,6 +2,8 @@
 
 #include <cryptopp/crc.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -15,6 +17,8 @@ const std::pair<sys::RootKey, const char*> kRootNames[] = {{sys::RootKey::Classe
                                                            {sys::RootKey::CurrentUser, "HKCU"},
                                                            {sys::RootKey::LocalMachine, "HKLM"},
                                                            {sys::RootKey::Users, "HKU"}};
+
+constexpr char kBoundsName[] = "install";
 
 std::string Hex(std::string_view bytes)
 {
@@ -135,15 +139,31 @@ std::optional<JournalEntry> Entry(const std::vector<std::string>& fields)
         entry.path = fields[2];
         entry.existed = fields[3] == "1";
         for (size_t i = 4; i < fields.size(); i += 3) {
+            const std::string& type = fields[i + 1];
+            uint32_t number = 0;
+            const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), number);
             const auto data = Unhex(fields[i + 2]);
-            if (!data)
+            if (type.empty() || error != std::errc() || end != type.data() + type.size() || !data)
                 return std::nullopt;
-            entry.values.push_back({fields[i], {static_cast<uint32_t>(std::stoul(fields[i + 1])), *data}});
+            entry.values.push_back({fields[i], {number, *data}});
         }
         return entry;
     }
     }
     return std::nullopt;
+}
+
+std::string RootName(sys::RootKey root)
+{
+    const auto named = std::find_if(std::begin(kRootNames), std::end(kRootNames),
+                                    [root](const auto& name) { return name.first == root; });
+    return named->second;
+}
+
+// What a change names, as the user would look for it.
+std::string Named(const JournalEntry& entry)
+{
+    return entry.kind == Kind::Key ? RootName(entry.root) + "\\" + entry.path : entry.path;
 }
 
 }  // namespace
@@ -165,9 +185,7 @@ std::string JournalLine(const JournalEntry& entry)
         fields.insert(fields.end(), {entry.path, entry.from});
         break;
     case Kind::Key: {
-        const auto root = std::find_if(std::begin(kRootNames), std::end(kRootNames),
-                                       [&entry](const auto& named) { return named.first == entry.root; });
-        fields.insert(fields.end(), {root->second, entry.path, entry.existed ? "1" : "0"});
+        fields.insert(fields.end(), {RootName(entry.root), entry.path, entry.existed ? "1" : "0"});
         for (const sys::NamedRegValue& value : entry.values)
             fields.insert(fields.end(), {value.name, std::to_string(value.value.type), Hex(value.value.data)});
         break;
@@ -181,24 +199,45 @@ std::string CommitLine()
     return Line({"commit"});
 }
 
-JournalText ReadJournalText(std::string_view text)
+std::string BoundsLine(const JournalBounds& bounds)
+{
+    return Line({kBoundsName, bounds.destination, bounds.startMenuFolder});
+}
+
+JournalText ReadJournalText(std::string_view text, const std::vector<std::string>& systemFolders)
 {
     JournalText journal;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            break;  // cut short
-        const auto fields = Fields(text.substr(start, end - start));
-        if (!fields || fields->empty())
-            break;
-        if ((*fields)[0] == "commit") {
+    if (text.size() > kMostJournalSize) {
+        journal.skipped.push_back("the journal is larger than an install writes");
+        return journal;
+    }
+    std::vector<std::string_view> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));  // a last line without its break was cut short
+    if (lines.empty())
+        return journal;
+    const auto first = Fields(lines[0]);
+    if (!first || first->size() != 3 || (*first)[0] != kBoundsName) {
+        journal.skipped.push_back("the journal does not say where the install went");
+        return journal;
+    }
+    journal.bounds = {(*first)[1], (*first)[2]};
+    if (const auto problem = BoundsProblem(journal.bounds, systemFolders)) {
+        journal.skipped.push_back("the journal is no install's: " + *problem);
+        return journal;
+    }
+    for (size_t n = 1; n < lines.size(); ++n) {
+        const auto fields = Fields(lines[n]);
+        auto entry = fields && !fields->empty() ? Entry(*fields) : std::nullopt;
+        if (fields && fields->size() == 1 && (*fields)[0] == "commit")
             journal.committed = true;
-        } else if (auto entry = Entry(*fields)) {
+        else if (!entry)
+            journal.skipped.push_back("line " + std::to_string(n + 1) + " does not read");
+        else if (!WithinBounds(journal.bounds, *entry))
+            journal.skipped.push_back("line " + std::to_string(n + 1) + " names " + Named(*entry) +
+                                      ", which is no install's");
+        else
             journal.entries.push_back(std::move(*entry));
-        } else {
-            break;
-        }
-        start = end + 1;
     }
     return journal;
 }

@@ -27,10 +27,8 @@ TForm1::TForm1(TApplication& application)
 
     // Before anything else: an install that a crash, a kill or a power cut
     // stopped half-way is taken back.
-    if (TakeBackInterruptedInstall(Sys()))
-        ShowInformation(
-            "The last install of Orlisto was stopped before it had finished. Setup has now taken back "
-            "everything that install had done.");
+    if (const auto told = TakeBackInterruptedInstall(Sys()); told && !told->message.empty())
+        told->whole ? ShowInformation(told->message) : ShowError(told->message);
 
     ProgramFolder = ExtractFileDir(ParamStr(Application(), 0)) + "\\";
     const std::string archive = ProgramFolder + kArchiveName;

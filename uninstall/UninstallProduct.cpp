@@ -31,9 +31,15 @@ void RemoveFile(sys::FileSystem& files, const std::string& path, Leftovers& left
 Leftovers RemoveProductFiles(sys::FileSystem& files, const std::string& installed)
 {
     Leftovers left;
-    for (const std::string_view name : kProductFiles)
+    for (const std::string_view name : kProductFiles) {
+        const std::string path = installed + std::string(name);
         if (name != kRecordName)
-            RemoveFile(files, installed + std::string(name), left);
+            RemoveFile(files, path, left);
+        // What an install kept aside of that name and could not delete.
+        for (const sys::FoundFile& kept : files.List(path + ".orlisto-kept*"))
+            if ((kept.attributes & sys::kAttrDirectory) == 0)
+                RemoveFile(files, ExtractFileDir(path) + "\\" + kept.name, left);
+    }
     for (auto folder = kProductFolders.rbegin(); folder != kProductFolders.rend(); ++folder) {
         const std::string path = installed + std::string(*folder);
         if (!files.RemoveDir(path) && !left.atRestart.empty())

@@ -227,6 +227,12 @@ bool PosixFileSystem::DeleteAtRestart(const std::string& path)
     return restartDeletes_ != nullptr ? restartDeletes_(path) : Refuse(FileError::Other);
 }
 
+bool PosixFileSystem::CancelDeleteAtRestart(const std::vector<std::string>& paths)
+{
+    Begin();
+    return restartDeletesCancel_ != nullptr ? restartDeletesCancel_(paths) : Refuse(FileError::Other);
+}
+
 FileError PosixFileSystem::LastError()
 {
     if (refusal != FileError::None)

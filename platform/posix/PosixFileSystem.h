@@ -18,9 +18,14 @@ public:
     // Notes a file to delete when the system restarts; the stand-in's
     // machine never restarts, but it keeps the list where Windows does.
     using RestartDeletes = std::function<bool(const std::string& path)>;
+    using RestartDeletesCancel = std::function<bool(const std::vector<std::string>& paths)>;
 
     explicit PosixFileSystem(const DriveMap& drives) : drives_(drives) {}
-    void KeepRestartDeletes(RestartDeletes restartDeletes) { restartDeletes_ = std::move(restartDeletes); }
+    void KeepRestartDeletes(RestartDeletes restartDeletes, RestartDeletesCancel cancel)
+    {
+        restartDeletes_ = std::move(restartDeletes);
+        restartDeletesCancel_ = std::move(cancel);
+    }
 
     bool MakeDir(const std::string& path) override;
     bool RemoveDir(const std::string& path) override;
@@ -32,6 +37,7 @@ public:
     bool Copy(const std::string& from, const std::string& to) override;
     bool InUse(const std::string& path) override;
     bool DeleteAtRestart(const std::string& path) override;
+    bool CancelDeleteAtRestart(const std::vector<std::string>& paths) override;
     FileError LastError() override;
     std::vector<FoundFile> List(const std::string& pattern) override;
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;
@@ -42,6 +48,7 @@ public:
 private:
     const DriveMap& drives_;
     RestartDeletes restartDeletes_;
+    RestartDeletesCancel restartDeletesCancel_;
 };
 
 }  // namespace sys::posix

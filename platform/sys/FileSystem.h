@@ -62,6 +62,10 @@ public:
     // starts (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT), in the order asked;
     // false when that cannot be arranged.
     virtual bool DeleteAtRestart(const std::string& path) = 0;
+    // Takes paths out of the deletions the system is to do when it next
+    // starts (arranged by DeleteAtRestart, of this program or an earlier
+    // one); true when none of them is queued afterwards.
+    virtual bool CancelDeleteAtRestart(const std::vector<std::string>& paths) = 0;
     // Why the calling thread's last failed call failed: a call of this port,
     // or a write to a stream it opened.
     virtual FileError LastError() = 0;

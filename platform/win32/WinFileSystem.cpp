@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -209,6 +210,63 @@ bool WinFileSystem::DeleteAtRestart(const std::string& path)
 {
     const auto wide = ToWide(path);
     return wide && MoveFileExW(wide->c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+bool WinFileSystem::CancelDeleteAtRestart(const std::vector<std::string>& paths)
+{
+    // MoveFileEx keeps its work for the next start in one REG_MULTI_SZ value:
+    // pairs of "\??\" and a path, then the new name, empty for a deletion.
+    const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    const wchar_t* name = L"PendingFileRenameOperations";
+    std::vector<std::wstring> wanted;
+    for (const std::string& path : paths)
+        if (const auto wide = ToWide(path))
+            wanted.push_back(L"\\??\\" + *wide);
+    HKEY session = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &session) != ERROR_SUCCESS &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &session) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG result = RegQueryValueExW(session, name, nullptr, &type, nullptr, &size);
+    std::wstring data(size / sizeof(wchar_t) + 2, L'\0');
+    if (result == ERROR_SUCCESS)
+        result = RegQueryValueExW(session, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    if (result != ERROR_SUCCESS || type != REG_MULTI_SZ) {
+        RegCloseKey(session);
+        return result == ERROR_FILE_NOT_FOUND;
+    }
+    data.resize(size / sizeof(wchar_t));
+    std::vector<std::wstring> strings;
+    for (size_t start = 0; start < data.size();) {
+        const size_t end = std::min(data.find(L'\0', start), data.size());
+        strings.push_back(data.substr(start, end - start));
+        start = end + 1;
+    }
+    const auto named = [&wanted](const std::wstring& from) {
+        return std::any_of(wanted.begin(), wanted.end(), [&from](const std::wstring& path) {
+            return CompareStringOrdinal(from.c_str(), static_cast<int>(from.size()), path.c_str(),
+                                        static_cast<int>(path.size()), TRUE) == CSTR_EQUAL;
+        });
+    };
+    std::wstring kept;
+    bool cancelled = false;
+    for (size_t i = 0; i + 1 < strings.size(); i += 2) {
+        if (strings[i + 1].empty() && named(strings[i])) {
+            cancelled = true;
+            continue;
+        }
+        kept += strings[i] + L'\0' + strings[i + 1] + L'\0';
+    }
+    if (cancelled) {
+        kept += L'\0';
+        result = kept.size() == 1
+                     ? RegDeleteValueW(session, name)
+                     : RegSetValueExW(session, name, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                                      static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+    }
+    RegCloseKey(session);
+    return !cancelled || result == ERROR_SUCCESS;
 }
 
 FileError WinFileSystem::LastError()

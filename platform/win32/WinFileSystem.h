@@ -19,6 +19,7 @@ public:
     bool Copy(const std::string& from, const std::string& to) override;
     bool InUse(const std::string& path) override;
     bool DeleteAtRestart(const std::string& path) override;
+    bool CancelDeleteAtRestart(const std::vector<std::string>& paths) override;
     FileError LastError() override;
     std::vector<FoundFile> List(const std::string& pattern) override;
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override;

@@ -2,6 +2,8 @@
 #include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
 #include "install/Installation.h"
+#include "install/InterruptedInstall.h"
+#include "install/JournalText.h"
 #include "support/Forwarding.h"
 #include "support/Process.h"
 
@@ -670,6 +672,47 @@ TEST(InterruptedInstall, TheNextStartTakesItBackAndSaysSo)
             EXPECT_EQ(uninstalled.registry, before.registry);
         }
     }
+}
+
+// A journal that names what no install touches (a file of the system, a
+// registry root, a library) or has a line that does not read: the program
+// starts, says briefly what it ignored, obeys none of it, and takes back
+// what lies within the install.
+TEST(InterruptedInstall, AJournalIsObeyedOnlyWithinTheInstall)
+{
+    using Kind = JournalEntry::Kind;
+    Installer run;
+    sys::Registry& registry = *run.world.services().registry;
+    ASSERT_TRUE(run.files.MakeDir("C:\\Orlisto"));
+    run.world.WriteFile("C:\\Orlisto\\xxx.tmp", "the install's");
+    run.world.WriteFile("C:\\windows\\x", "the system's");
+    ASSERT_TRUE(registry.OpenKey(sys::RootKey::LocalMachine, "Software\\Kept", true, sys::RegAccess::AllAccess));
+    const std::optional<std::string> journal = NewJournalFile(run.world.services());
+    ASSERT_TRUE(journal);
+    run.world.WriteFile(
+        *journal, BoundsLine({"C:\\Orlisto", ""}) + JournalLine({.kind = Kind::File, .path = "C:\\Orlisto\\xxx.tmp"}) +
+                      JournalLine({.kind = Kind::File, .path = "C:\\windows\\x"}) +
+                      JournalLine({.kind = Kind::Key, .path = "Software", .root = sys::RootKey::LocalMachine}) +
+                      "key\tHKLM\tSoftware\t1\tv\tnot a number\t00\t00000000\n" +
+                      JournalLine({.kind = Kind::Plugin, .path = "C:\\windows\\system32\\evil.dll"}));
+    run.world.PutSampleDistribution();
+    run.form = run.world.Start();
+    EXPECT_FALSE(run.form->StopFlag);
+    EXPECT_EQ(run.world.MessageTexts(),
+              std::vector<std::string>{
+                  "The last install of Orlisto was stopped before it had finished. Setup has now taken back "
+                  "everything that install had done.\n\n"
+                  "Setup ignored what it could not trust in the journal of the last install:\n"
+                  "line 3 names C:\\windows\\x, which is no install's\n"
+                  "line 4 names HKLM\\Software, which is no install's\n"
+                  "line 5 does not read\n"
+                  "line 6 names C:\\windows\\system32\\evil.dll, which is no install's"});
+    EXPECT_FALSE(run.files.Exists("C:\\Orlisto\\xxx.tmp"));
+    EXPECT_EQ(run.world.ReadFile("C:\\windows\\x"), "the system's");
+    EXPECT_TRUE(registry.OpenKey(sys::RootKey::LocalMachine, "Software\\Kept", false, sys::RegAccess::Read));
+    EXPECT_FALSE(run.files.Exists(*journal));
+    registry.DeleteKey(sys::RootKey::LocalMachine, "Software\\Kept");
+    run.files.Delete("C:\\windows\\x");
 }
 
 // A disk that takes no new file beside the record.

@@ -173,6 +173,36 @@ TEST_F(Install, SecondInstallReplacesTheFirst)
     EXPECT_TRUE(world.view.messages.empty());
 }
 
+// An earlier uninstall had a plug-in in use deleted at the next start of
+// Windows; an install into the same folder takes its own files out of that
+// list, and another program's deletions stay queued.
+TEST_F(Install, TakesItsFilesOutOfTheDeletionsAtTheNextStart)
+{
+    const char* session = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    sys::Registry& registry = *world.services().registry;
+    const auto pending = [&] {
+        return registry.ReadValue(sys::RootKey::LocalMachine, session, "PendingFileRenameOperations")
+            .value_or(sys::RegValue{})
+            .data;
+    };
+    const std::string before = pending();
+    ASSERT_TRUE(files.MakeDir("C:\\Other"));
+    world.WriteFile("C:\\Other\\old.txt", "another program's");
+    ASSERT_TRUE(files.DeleteAtRestart(destination + "\\PLUGIN\\wavdest.ax"));
+    ASSERT_TRUE(files.DeleteAtRestart("C:\\Other\\old.txt"));
+    ASSERT_TRUE(files.DeleteAtRestart(destination + "\\plugin"));
+    InstallSample();
+    ASSERT_EQ(form->PageNumber, 7);
+    const std::string after = pending();
+    EXPECT_EQ(after.find("wavdest.ax"), std::string::npos);
+    EXPECT_EQ(after.find(destination), std::string::npos);
+    EXPECT_NE(after.find("C:\\Other\\old.txt"), std::string::npos);
+    EXPECT_TRUE(files.CancelDeleteAtRestart({"C:\\Other\\old.txt"}));
+    EXPECT_EQ(pending(), before);
+    files.Delete("C:\\Other\\old.txt");
+    files.RemoveDir("C:\\Other");
+}
+
 TEST_F(Install, FromTheDestinationItselfKeepsTheSetupFiles)
 {
     destination = "C:\\dist";

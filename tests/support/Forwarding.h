@@ -25,6 +25,10 @@ public:
     bool Copy(const std::string& from, const std::string& to) override { return real_.Copy(from, to); }
     bool InUse(const std::string& path) override { return real_.InUse(path); }
     bool DeleteAtRestart(const std::string& path) override { return real_.DeleteAtRestart(path); }
+    bool CancelDeleteAtRestart(const std::vector<std::string>& paths) override
+    {
+        return real_.CancelDeleteAtRestart(paths);
+    }
     sys::FileError LastError() override { return real_.LastError(); }
     std::vector<sys::FoundFile> List(const std::string& pattern) override { return real_.List(pattern); }
     std::unique_ptr<std::istream> OpenRead(const std::string& path) override { return real_.OpenRead(path); }

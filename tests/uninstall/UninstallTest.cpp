@@ -126,6 +126,11 @@ TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
 {
     InstallThenStartUninstall();
     world.WriteFile(destination + "\\projects\\my film.orl", "mine");
+    // Kept aside by an install that could not delete them: the product's, so they go too.
+    world.WriteFile(destination + "\\plugin\\wavdest.ax.orlisto-kept", "earlier plug-in");
+    world.WriteFile(destination + "\\orlisto.exe.orlisto-kept2", "earlier program");
+    files.SetAttributes(destination + "\\orlisto.exe.orlisto-kept2", sys::kAttrReadOnly);
+    world.WriteFile(destination + "\\projects\\my film.orl.orlisto-kept", "mine too");
     files.SetAttributes(destination + "\\orlisto.exe", sys::kAttrReadOnly | sys::kAttrHidden);
     files.SetAttributes(destination + "\\readme.txt", sys::kAttrReadOnly);
     files.SetAttributes(destination + "\\setup.exe", sys::kAttrReadOnly);
@@ -136,7 +141,7 @@ TEST_F(Uninstall, UserFilesKeepTheirFoldersAndTheInstallationDirectory)
     std::set<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(world.Host(destination)))
         left.insert(entry.path().lexically_relative(world.Host(destination)).string());
-    EXPECT_EQ(left, (std::set<std::string>{"projects", "projects/my film.orl"}));
+    EXPECT_EQ(left, (std::set<std::string>{"projects", "projects/my film.orl", "projects/my film.orl.orlisto-kept"}));
     EXPECT_FALSE(files.Exists(form->StartMenuFolder));
 }
 
