@@ -37,6 +37,9 @@ std::vector<std::string> ProductFolders(const std::string& destination)
     return folders;
 }
 
+// Set while an install runs in this program.
+std::atomic<bool> anInstallRuns = false;
+
 // The size of the files that are there, in KiB, rounded up.
 uint32_t SizeInKiB(sys::FileSystem& files, const std::vector<std::string>& paths)
 {
@@ -62,6 +65,13 @@ Installation::Installation(sys::Services& services, TZipBuilder& zip, ttmp& deci
 
 InstallOutcome Installation::Run()
 {
+    if (anInstallRuns.exchange(true)) {
+        events_.ShowInformation("Setup is installing Orlisto already.");
+        return InstallOutcome::Refused;
+    }
+    struct Ends {
+        ~Ends() { anInstallRuns = false; }
+    } ends;
     if (const auto refusal = Refusal()) {
         events_.ShowInformation(*refusal);
         return InstallOutcome::Refused;
@@ -79,10 +89,40 @@ InstallOutcome Installation::Run()
 
 void Installation::Stop()
 {
-    stop_ = true;
+    {
+        const std::lock_guard lock(commitMutex_);
+        stop_ = true;
+    }
+    commitReleased_.notify_all();
     const std::lock_guard lock(pipelineMutex_);
     if (pipeline_ != nullptr)
         pipeline_->Stop();
+}
+
+bool Installation::HoldCommit()
+{
+    const std::lock_guard lock(commitMutex_);
+    if (committing_)
+        return false;
+    ++commitHolds_;
+    return true;
+}
+
+void Installation::ReleaseCommit()
+{
+    {
+        const std::lock_guard lock(commitMutex_);
+        --commitHolds_;
+    }
+    commitReleased_.notify_all();
+}
+
+bool Installation::MayCommit()
+{
+    std::unique_lock lock(commitMutex_);
+    commitReleased_.wait(lock, [this] { return commitHolds_ == 0 || Stopping(); });
+    committing_ = !Stopping();
+    return committing_;
 }
 
 // The install once it may start, its journal kept on disk.
@@ -98,7 +138,7 @@ InstallOutcome Installation::RunSteps()
             journal_.Undo();
             return InstallOutcome::Failed;
         }
-        if (Install()) {
+        if (Install() && MayCommit()) {
             journal_.Commit();
             return InstallOutcome::Installed;
         }

@@ -243,6 +243,57 @@ TEST_F(WizardOnScreen, InstallByEnterAloneEndsOnTheFinishedPage)
     EXPECT_EQ(program->Wait(10s), 0);
 }
 
+// Install pressed twice at once, by a double Enter (a bouncing key) or a
+// double click: one install runs to the finished page, whole, and nothing
+// asks whether to stop it.
+TEST_F(WizardOnScreen, InstallPressedTwiceAtOnceInstallsOnce)
+{
+    const std::pair<const char*, std::function<void(unsigned long)>> presses[] = {
+        {"enter", [](unsigned long) { ::Run("xdotool key --delay 30 Return Return"); }},
+        {"click",
+         [](unsigned long window) {
+             ::Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(kNextX) + " " +
+                   std::to_string(kNextY) + " click --repeat 2 --delay 30 1");
+         }},
+    };
+    for (const auto& [how, press] : presses) {
+        SCOPED_TRACE(how);
+        TestWorld fresh;
+        fresh.PutSampleDistribution();
+        auto program =
+            std::make_unique<Process>(fresh.Host("C:\\dist\\setup.exe"), std::vector<std::string>{},
+                                      std::map<std::string, std::string>{{"ORLISTO_WINROOT", fresh.root.string()},
+                                                                         {"TMPDIR", (fresh.root / "tmp").string()},
+                                                                         {"ORLISTO_VIEW", "window"}});
+        const unsigned long window = MainWindow();
+        Image page = display->WaitForChange(window, Image{});
+        for (const char* shot : {"action", "licence", "prerequisites", "destination", "ready"})
+            page = KeyAndSettle(window, "Return", std::string("twice-") + how + "-" + shot);
+
+        press(window);
+        auto finished = [](const Image& shot) {
+            return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        Image now = display->Capture(window);
+        while (!finished(now) && std::chrono::steady_clock::now() < deadline)
+            now = display->Capture(window);
+        now.SavePng(kShots / (std::string("twice-") + how + "-finished.png"));
+        ASSERT_TRUE(finished(now)) << "the install did not finish";
+        EXPECT_EQ(display->Windows(kTitle).size(), 1u) << "a box over the window";
+        const std::string destination = "C:\\Program Files\\Orlisto\\";
+        for (const char* file : {"license.txt", "readme.txt", "release.txt", "plugin\\orlfilter2.ax",
+                                 "plugin\\wavdest.ax", "plugin\\picture01.bmp", "orlisto.exe", "orlisto.chm",
+                                 "orlisto.cfg", "setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            EXPECT_TRUE(std::filesystem::exists(fresh.Host(destination + file))) << file;
+        EXPECT_FALSE(std::filesystem::exists(fresh.Host(destination + "xxx.tmp")));
+
+        // Enter on the finished page presses Exit, which closes at once.
+        display->Keys({"Return"});
+        EXPECT_EQ(program->Wait(10s), 0);
+    }
+}
+
 TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
 {
     world.PutSampleDistribution();
