@@ -134,6 +134,24 @@ protected:
         return after;
     }
 
+    // Waits, up to a minute, for the finished page: its first line in white
+    // where the gauge stood. However long the install takes on a busy
+    // machine, the window is only taken for finished when it shows so.
+    Image WaitForFinishedPage(unsigned long window, const std::string& shot)
+    {
+        auto finished = [](const Image& image) {
+            return CountNear(image, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        Image now = display->Capture(window);
+        while (!finished(now) && std::chrono::steady_clock::now() < deadline)
+            now = display->Capture(window);
+        now.SavePng(kShots / (shot + ".png"));
+        if (!finished(now))
+            ADD_FAILURE() << "the install did not finish";
+        return now;
+    }
+
     // Waits for the message box over the window and keeps a screenshot;
     // returns a picture of the box alone.
     Image MessageBox(unsigned long window, const std::string& shot)
@@ -226,17 +244,9 @@ TEST_F(WizardOnScreen, InstallByEnterAloneEndsOnTheFinishedPage)
         page = KeyAndSettle(window, "Return", std::string("keys-") + shot);
     EXPECT_FALSE(Shows(page, kDestinationField)) << "Enter did not leave the destination page";
 
-    // The finished page: its first line in white where the gauge stood.
     display->Keys({"Return"});
-    auto finished = [](const Image& shot) {
-        return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    Image now = display->Capture(window);
-    while (!finished(now) && std::chrono::steady_clock::now() < deadline)
-        now = display->Capture(window);
-    now.SavePng(kShots / "keys-finished.png");
-    ASSERT_TRUE(finished(now)) << "the install did not finish";
+    WaitForFinishedPage(window, "keys-finished");
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\setup.exe")));
 
     display->Keys({"Return"});
@@ -271,15 +281,8 @@ TEST_F(WizardOnScreen, InstallPressedTwiceAtOnceInstallsOnce)
             page = KeyAndSettle(window, "Return", std::string("twice-") + how + "-" + shot);
 
         press(window);
-        auto finished = [](const Image& shot) {
-            return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        Image now = display->Capture(window);
-        while (!finished(now) && std::chrono::steady_clock::now() < deadline)
-            now = display->Capture(window);
-        now.SavePng(kShots / (std::string("twice-") + how + "-finished.png"));
-        ASSERT_TRUE(finished(now)) << "the install did not finish";
+        WaitForFinishedPage(window, std::string("twice-") + how + "-finished");
+        ASSERT_FALSE(HasFailure());
         EXPECT_EQ(display->Windows(kTitle).size(), 1u) << "a box over the window";
         const std::string destination = "C:\\Program Files\\Orlisto\\";
         for (const char* file : {"license.txt", "readme.txt", "release.txt", "plugin\\orlfilter2.ax",
@@ -333,7 +336,6 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
 
     // Install: the gauge moves while the install runs; the finished page
     // has no Next button, only the background where it stood.
-    const Image before = display->Capture(window);
     display->Click(window, kNextX, kNextY);
     std::vector<Image> progress;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -343,8 +345,7 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
             progress.push_back(now);
         now = display->Capture(window);
     }
-    const Image finished = display->WaitForChange(window, before);
-    finished.SavePng(kShots / "10-finished.png");
+    const Image finished = WaitForFinishedPage(window, "10-finished");
     for (size_t i = 0; i < progress.size(); ++i)
         progress[i].SavePng(kShots / ("09-install-progress-" + std::to_string(i + 1) + ".png"));
     EXPECT_EQ(DifferFromBackground(finished, 400, 277, 471, 305), 0) << "the Next button still shows";
