@@ -1,7 +1,8 @@
 // The wizard's entry into the install: the target the form's fields name,
 // the install itself on a thread of its own while the window stays alive,
 // and the page it leaves the wizard on. While it runs, Exit, Esc and the
-// close box ask whether to stop it; the session's end stops it.
+// close box ask whether to stop it, and while they ask, the install does not
+// make itself whole; the session's end stops it.
 #include "shell/Unit1.h"
 
 #include "cipher/ttmp.h"
@@ -57,7 +58,9 @@ bool TForm1::CloseQuery()
 {
     if (install_ == nullptr)
         return true;
-    if (!askingToStop_ && !closingAfterInstall_) {
+    // An install that is already making itself whole cannot be taken back:
+    // its finished page comes at once, and Exit there closes the window.
+    if (!askingToStop_ && !closingAfterInstall_ && install_->HoldCommit()) {
         askingToStop_ = true;
         const bool stop = Application().Ask(
             "Do you want to stop the install? Setup then takes back everything it "
@@ -65,6 +68,7 @@ bool TForm1::CloseQuery()
         askingToStop_ = false;
         if (stop)
             StopInstall();
+        install_->ReleaseCommit();
     }
     return false;
 }

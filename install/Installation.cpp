@@ -39,6 +39,9 @@ std::vector<std::string> ProductPaths(const std::string& destination)
     return paths;
 }
 
+// Set while an install runs in this program.
+std::atomic<bool> anInstallRuns = false;
+
 // The size of the files that are there, in KiB, rounded up.
 uint32_t SizeInKiB(sys::FileSystem& files, const std::vector<std::string>& paths)
 {
@@ -64,6 +67,13 @@ Installation::Installation(sys::Services& services, TZipBuilder& zip, ttmp& deci
 
 InstallOutcome Installation::Run()
 {
+    if (anInstallRuns.exchange(true)) {
+        events_.ShowInformation("Setup is installing Orlisto already.");
+        return InstallOutcome::Refused;
+    }
+    struct Ends {
+        ~Ends() { anInstallRuns = false; }
+    } ends;
     if (const auto refusal = Refusal()) {
         events_.ShowInformation(*refusal);
         return InstallOutcome::Refused;
@@ -90,10 +100,40 @@ InstallOutcome Installation::Run()
 
 void Installation::Stop()
 {
-    stop_ = true;
+    {
+        const std::lock_guard lock(commitMutex_);
+        stop_ = true;
+    }
+    commitReleased_.notify_all();
     const std::lock_guard lock(pipelineMutex_);
     if (pipeline_ != nullptr)
         pipeline_->Stop();
+}
+
+bool Installation::HoldCommit()
+{
+    const std::lock_guard lock(commitMutex_);
+    if (committing_)
+        return false;
+    ++commitHolds_;
+    return true;
+}
+
+void Installation::ReleaseCommit()
+{
+    {
+        const std::lock_guard lock(commitMutex_);
+        --commitHolds_;
+    }
+    commitReleased_.notify_all();
+}
+
+bool Installation::MayCommit()
+{
+    std::unique_lock lock(commitMutex_);
+    commitReleased_.wait(lock, [this] { return commitHolds_ == 0 || Stopping(); });
+    committing_ = !Stopping();
+    return committing_;
 }
 
 // The install once it may start, its journal kept on disk.
@@ -109,7 +149,7 @@ InstallOutcome Installation::RunSteps()
             TakeBack();
             return InstallOutcome::Failed;
         }
-        if (Install()) {
+        if (Install() && MayCommit()) {
             journal_.Commit();
             if (!journal_.Unfinished().empty())
                 events_.ShowError(UnfinishedTakeBack(journal_.Unfinished(), true));

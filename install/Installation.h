@@ -3,6 +3,7 @@
 #include "install/InstallJournal.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,15 +53,28 @@ public:
     Installation(sys::Services& services, TZipBuilder& zip, ttmp& deciphering, InstallEvents& events,
                  InstallTarget target);
 
-    // Runs the install; may run on a thread of its own.
+    // Runs the install; may run on a thread of its own. One install at a
+    // time in the program: a Run while another runs (this one or another
+    // Installation, which would share the archive component, the work folder
+    // and the temporary file) is refused, having said so, and changes nothing.
     InstallOutcome Run();
     // Asks the install to stop at its next safe point and take back what it
     // did: between two steps, between two containers, or a container at its
     // next block. From any thread.
     void Stop();
+    // Keeps the install from making itself whole (keeping its changes for
+    // good) until the hold is released: it may finish its work meanwhile,
+    // and then waits, so that a Stop before the release still takes back
+    // everything. False, holding nothing, when the install has already made
+    // itself whole or is doing so. From any thread.
+    bool HoldCommit();
+    void ReleaseCommit();
 
 private:
     bool Stopping() const { return stop_; }
+    // Waits while the commit is held; true when the install may make itself
+    // whole, false when it was stopped meanwhile.
+    bool MayCommit();
     std::optional<std::string> Refusal();
     InstallOutcome RunSteps();
     // Takes back what the install did; false, having said what is left, when
@@ -89,6 +103,10 @@ private:
     InstallJournal journal_;
     std::optional<sys::RegValue> fileTypeBefore_;  // the project file type's program before the install
     std::atomic<bool> stop_ = false;
+    std::mutex commitMutex_;
+    std::condition_variable commitReleased_;
+    int commitHolds_ = 0;      // under commitMutex_
+    bool committing_ = false;  // under commitMutex_
     std::mutex pipelineMutex_;
     ContainerPipeline* pipeline_ = nullptr;  // while the containers are unpacked
 };

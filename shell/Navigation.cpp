@@ -16,6 +16,10 @@ void TForm1::ShowPage()
 
 void TForm1::Next()
 {
+    // One install per press: a press while the install runs (a double click,
+    // a bouncing key, Enter and a click) does nothing.
+    if (install_ != nullptr)
+        return;
     switch (PageNumber) {
     case kWelcomePage:
         PageNumber = kActionPage;

@@ -79,6 +79,8 @@ public:
     // While an install runs, the session's end waits for it to stop and take
     // back what it did.
     std::optional<std::string> HoldSessionEnd() override;
+    // While an install runs, Enter presses nothing (Esc still asks to stop it).
+    bool Busy() const override { return install_ != nullptr; }
 
     // Uninstall.
     void UninstallProduct();

@@ -41,6 +41,8 @@ TLMDMMButton* ShowingButton(TForm& form, const Test& test)
 
 TLMDMMButton* TForm::EnterButton()
 {
+    if (Busy())
+        return nullptr;
     if (TLMDMMButton* button = ShowingButton(*this, [](const TLMDMMButton& b) { return b.Default; }))
         return button;
     return EscapeButton();

@@ -41,12 +41,16 @@ public:
     // Asked when the session (Windows, the desktop) is to end: why the form
     // holds it, or nothing when it may end.
     virtual std::optional<std::string> HoldSessionEnd() { return std::nullopt; }
+    // Busy with what a button started: Enter presses nothing then, so that a
+    // second Enter (a double press, a bouncing key) presses no other button.
+    virtual bool Busy() const { return false; }
 
     std::vector<std::string> Pictures;  // picture files, by index
 
     // The buttons the keyboard presses, as in every Windows wizard: Enter
     // the default button, or the cancel button where it is the only one on
-    // the page; Esc the cancel button. Null where the key presses nothing.
+    // the page; Esc the cancel button. Null where the key presses nothing,
+    // and for Enter while the form is busy.
     TLMDMMButton* EnterButton();
     TLMDMMButton* EscapeButton();
 

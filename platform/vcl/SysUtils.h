@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/FileSystem.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -16,3 +18,11 @@ std::string ExtractFileName(const std::string& path);
 // The folder part without its trailing backslash, except for a drive root
 // such as "C:\".
 std::string ExtractFileDir(const std::string& path);
+
+// "The file PATH cannot be written." and the like, with the reason the file
+// system gave this thread for its last failure where it is one the user can
+// act on: another program uses the file, access is denied, the disk is full.
+// One wording wherever a file fails, whoever writes it.
+// kind: "file", "temporary file"; verb: "written", "created", "replaced".
+std::string FileCannotBe(sys::FileSystem& files, const std::string& kind, const std::string& path,
+                         const std::string& verb);

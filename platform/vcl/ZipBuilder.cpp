@@ -197,7 +197,14 @@ bool TZipBuilder::ExtractMember(OpenArchive& archive, int64_t index, const std::
         written = archive.api->extract(archive.archive, index, Password.c_str(), WriteStream, out.get(), error,
                                        sizeof error) == 0;
         out->flush();
-        written = written && out->good();
+        // A file that could not be written (a full disk) says so as every
+        // other file of the install does.
+        if (!out->good()) {
+            problems.push_back(FileCannotBe(files, "file", target, "written"));
+            out.reset();
+            files.Delete(temporary);
+            return false;
+        }
         if (!written && error[0] == '\0')
             std::snprintf(error, sizeof error, "the file could not be written");
     } else {

@@ -32,6 +32,8 @@ bool HeadlessView::Ask(const std::string& title, const std::string& text)
             *output_ << "(y = Yes, n = No) > " << std::flush;
         return !line.empty() && line[0] == 'y';
     }
+    if (answerLater)
+        RunWhile(answerLater);
     if (answers.empty())
         return true;
     const bool answer = answers.front();

@@ -41,6 +41,9 @@ public:
     std::vector<Message> messages;    // questions too, as kind Question
     std::vector<int> gaugePositions;  // each position the gauge was set to
     std::deque<bool> answers;         // to the questions to come, in order
+    // While it holds, a question stays open and the loop goes on under it,
+    // posted tasks and all, as under a modal box: a question answered late.
+    std::function<bool()> answerLater;
 
 private:
     void PrintPage(TForm& form, const std::vector<TLMDMMButton*>& buttons);

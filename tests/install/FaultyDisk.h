@@ -21,6 +21,10 @@ public:
 
     // Bytes that still fit; writes beyond them fail as on a full disk.
     std::atomic<long long> room{std::numeric_limits<long long>::max()};
+    // The disk fills as the file whose path ends so is opened for writing:
+    // from then on nothing fits. Where it fills is then the install's doing,
+    // whichever of its threads writes first.
+    std::string fillsAt;
     // Files whose reading fails half-way, and files whose opening runs out of
     // memory, by the end of their paths.
     std::string readFailsFor, memoryRunsOutFor;
@@ -71,6 +75,8 @@ private:
     {
         if (beforeWrite)
             beforeWrite(path);
+        if (!fillsAt.empty() && path.ends_with(fillsAt))
+            room = 0;
         const std::lock_guard lock(mutex_);
         written_.insert(path);
     }

@@ -236,8 +236,7 @@ TEST_F(InstallFailure, ArchiveThatVanishedSinceStartUpStops)
 
 // How much of a disk the sample install fills, up to its steps.
 struct DiskUse {
-    long long beforeCopies = 0;  // the containers
-    long long withSetup = 0;     // and the copy of setup.exe
+    long long withSetup = 0;     // the containers and the copy of setup.exe
     long long beforeRecord = 0;  // and every copy
 };
 
@@ -248,9 +247,7 @@ DiskUse SampleDiskUse()
     run.world.services().files = &disk;
     DiskUse use;
     disk.beforeWrite = [&](const std::string& path) {
-        if (path.ends_with("\\setup.exe"))
-            use.beforeCopies = disk.Used();
-        else if (path.ends_with("\\orlinst.ilb"))
+        if (path.ends_with("\\orlinst.ilb"))
             use.withSetup = disk.Used();
         else if (path.ends_with("\\orlisto.cfg"))
             use.beforeRecord = disk.Used();
@@ -364,7 +361,7 @@ void ExpectTheUninstallLeavesNothing(Installer& run)
 TEST(FailedInstall, LeavesTheMachineAsItWas)
 {
     const DiskUse use = SampleDiskUse();
-    ASSERT_GT(use.beforeCopies, 0);
+    ASSERT_GT(use.withSetup, 0);
     struct Fault {
         const char* what;
         std::string archive;                   // empty: the sample archive
@@ -380,8 +377,10 @@ TEST(FailedInstall, LeavesTheMachineAsItWas)
          MakeZip({{"license.cry", SampleContainers()[0].second}}, "another password", ZipCipher::Aes256),
          {},
          "Cannot extract license.cry*|INTERNAL ERROR E01|" + kInstallFailure},
-        {"disk full during the containers", "", [&use](FaultyDisk& disk) { disk.room = use.beforeCopies / 2; },
-         "*cannot be written: the disk is full.|" + kInstallFailure},
+        {"disk full at the first extraction", "", [](FaultyDisk& disk) { disk.fillsAt = "\\~unzdll.tmp"; },
+         "The file *\\orlinst\\license.cry cannot be written: the disk is full.|INTERNAL ERROR E01|" + kInstallFailure},
+        {"disk full during the containers", "", [](FaultyDisk& disk) { disk.fillsAt = "\\plugin\\editor.dll"; },
+         "The file *\\plugin\\editor.dll cannot be written: the disk is full.|" + kInstallFailure},
         {"disk full during the copies", "", [&use](FaultyDisk& disk) { disk.room = use.withSetup + 16; },
          "The file *\\orli* cannot be written: the disk is full.|" + kInstallFailure},
         {"disk full at the record", "", [&use](FaultyDisk& disk) { disk.room = use.beforeRecord + 16; },

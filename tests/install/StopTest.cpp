@@ -5,6 +5,8 @@
 #include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <future>
 
@@ -124,6 +126,82 @@ TEST(StoppedInstall, ExitAsksAndYesTakesEverythingBack)
                 EXPECT_FALSE(run.form->Closed());
                 EXPECT_EQ(run.form->PageNumber, 7);
             }
+        }
+    }
+}
+
+// A registry that notes when the install writes its last value, the size
+// in the list of installed programs: from then on its work is done.
+class LastValueNoted : public ForwardingRegistry {
+public:
+    using ForwardingRegistry::ForwardingRegistry;
+    bool WriteDword(sys::RootKey root, const std::string& path, const std::string& name, uint32_t value) override
+    {
+        const bool written = ForwardingRegistry::WriteDword(root, path, name, value);
+        if (path == kUninstallEntry && name == "EstimatedSize")
+            done = true;
+        return written;
+    }
+    std::atomic<bool> done = false;
+};
+
+// Exit during the install, and the question answered only after the install
+// has done all its work: the install waited short of making itself whole, so
+// Yes still takes everything back, and No lets it finish.
+TEST(StoppedInstall, AnAnswerAfterTheInstallsWorkIsDoneStillHolds)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        // On a machine without Orlisto: an install over an earlier one would
+        // leave the same files whether taken back or not.
+        Installer run;
+        sys::Registry& real = *run.world.services().registry;
+        LastValueNoted noting(real);
+        // Exit as a container is written; the install goes on once the
+        // question is open, and the question is answered a while after the
+        // last value, when the install, left to itself, would long have made
+        // itself whole.
+        std::promise<void> asked;
+        const std::shared_future<void> questionOpen = asked.get_future().share();
+        bool toldOpen = false;
+        std::optional<std::chrono::steady_clock::time_point> seenDone;
+        run.world.view.answers = {yes};
+        run.world.view.answerLater = [&] {
+            if (!seenDone && !noting.done) {
+                if (!std::exchange(toldOpen, true))
+                    asked.set_value();
+                return true;
+            }
+            if (!seenDone)
+                seenDone = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *seenDone < std::chrono::milliseconds(300);
+        };
+        FaultyDisk disk(run.files);
+        std::atomic<bool> exited = false;
+        disk.beforeWrite = [&](const std::string& path) {
+            if (!path.ends_with("\\plugin\\editor.dll") || exited.exchange(true))
+                return;
+            run.world.view.Post([&run] { run.form->LMDMMButton2->Click(); });
+            questionOpen.wait();
+        };
+        run.world.PutSampleDistribution();
+        run.world.services().files = &disk;
+        run.world.services().registry = &noting;
+        run.WalkToReadyPage();
+        run.form->Btn1->Click();
+        run.world.services().files = &run.files;
+        run.world.services().registry = &real;
+
+        EXPECT_TRUE(noting.done);
+        EXPECT_EQ(run.world.MessageTexts(), std::vector<std::string>{kStopQuestion});
+        EXPECT_EQ(run.form->Closed(), yes);
+        if (yes) {
+            EXPECT_FALSE(run.files.Exists(run.destination));
+            EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
+            EXPECT_EQ(RegistryDump(*run.world.services().registry), "");
+        } else {
+            EXPECT_EQ(run.form->PageNumber, 7);
+            EXPECT_TRUE(run.Exists("orlisto.cfg"));
         }
     }
 }

@@ -134,6 +134,24 @@ protected:
         return after;
     }
 
+    // Waits, up to a minute, for the finished page: its first line in white
+    // where the gauge stood. However long the install takes on a busy
+    // machine, the window is only taken for finished when it shows so.
+    Image WaitForFinishedPage(unsigned long window, const std::string& shot)
+    {
+        auto finished = [](const Image& image) {
+            return CountNear(image, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        Image now = display->Capture(window);
+        while (!finished(now) && std::chrono::steady_clock::now() < deadline)
+            now = display->Capture(window);
+        now.SavePng(kShots / (shot + ".png"));
+        if (!finished(now))
+            ADD_FAILURE() << "the install did not finish";
+        return now;
+    }
+
     // Waits for the message box over the window and keeps a screenshot;
     // returns a picture of the box alone.
     Image MessageBox(unsigned long window, const std::string& shot)
@@ -226,21 +244,57 @@ TEST_F(WizardOnScreen, InstallByEnterAloneEndsOnTheFinishedPage)
         page = KeyAndSettle(window, "Return", std::string("keys-") + shot);
     EXPECT_FALSE(Shows(page, kDestinationField)) << "Enter did not leave the destination page";
 
-    // The finished page: its first line in white where the gauge stood.
     display->Keys({"Return"});
-    auto finished = [](const Image& shot) {
-        return CountNear(shot, kPanelX + 88, kPanelY + 56, 200, 13, Rgb{255, 255, 255}) > 20;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    Image now = display->Capture(window);
-    while (!finished(now) && std::chrono::steady_clock::now() < deadline)
-        now = display->Capture(window);
-    now.SavePng(kShots / "keys-finished.png");
-    ASSERT_TRUE(finished(now)) << "the install did not finish";
+    WaitForFinishedPage(window, "keys-finished");
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(std::filesystem::exists(world.Host("C:\\Program Files\\Orlisto\\setup.exe")));
 
     display->Keys({"Return"});
     EXPECT_EQ(program->Wait(10s), 0);
+}
+
+// Install pressed twice at once, by a double Enter (a bouncing key) or a
+// double click: one install runs to the finished page, whole, and nothing
+// asks whether to stop it.
+TEST_F(WizardOnScreen, InstallPressedTwiceAtOnceInstallsOnce)
+{
+    const std::pair<const char*, std::function<void(unsigned long)>> presses[] = {
+        {"enter", [](unsigned long) { ::Run("xdotool key --delay 30 Return Return"); }},
+        {"click",
+         [](unsigned long window) {
+             ::Run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(kNextX) + " " +
+                   std::to_string(kNextY) + " click --repeat 2 --delay 30 1");
+         }},
+    };
+    for (const auto& [how, press] : presses) {
+        SCOPED_TRACE(how);
+        TestWorld fresh;
+        fresh.PutSampleDistribution();
+        auto program =
+            std::make_unique<Process>(fresh.Host("C:\\dist\\setup.exe"), std::vector<std::string>{},
+                                      std::map<std::string, std::string>{{"ORLISTO_WINROOT", fresh.root.string()},
+                                                                         {"TMPDIR", (fresh.root / "tmp").string()},
+                                                                         {"ORLISTO_VIEW", "window"}});
+        const unsigned long window = MainWindow();
+        Image page = display->WaitForChange(window, Image{});
+        for (const char* shot : {"action", "licence", "prerequisites", "destination", "ready"})
+            page = KeyAndSettle(window, "Return", std::string("twice-") + how + "-" + shot);
+
+        press(window);
+        WaitForFinishedPage(window, std::string("twice-") + how + "-finished");
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(display->Windows(kTitle).size(), 1u) << "a box over the window";
+        const std::string destination = "C:\\Program Files\\Orlisto\\";
+        for (const char* file : {"license.txt", "readme.txt", "release.txt", "plugin\\orlfilter2.ax",
+                                 "plugin\\wavdest.ax", "plugin\\picture01.bmp", "orlisto.exe", "orlisto.chm",
+                                 "orlisto.cfg", "setup.exe", "orlinst.ilb", "UnzDll.dll"})
+            EXPECT_TRUE(std::filesystem::exists(fresh.Host(destination + file))) << file;
+        EXPECT_FALSE(std::filesystem::exists(fresh.Host(destination + "xxx.tmp")));
+
+        // Enter on the finished page presses Exit, which closes at once.
+        display->Keys({"Return"});
+        EXPECT_EQ(program->Wait(10s), 0);
+    }
 }
 
 TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
@@ -282,7 +336,6 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
 
     // Install: the gauge moves while the install runs; the finished page
     // has no Next button, only the background where it stood.
-    const Image before = display->Capture(window);
     display->Click(window, kNextX, kNextY);
     std::vector<Image> progress;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -292,8 +345,7 @@ TEST_F(WizardOnScreen, InstallByMouseAndKeyboardEndsOnTheFinishedPage)
             progress.push_back(now);
         now = display->Capture(window);
     }
-    const Image finished = display->WaitForChange(window, before);
-    finished.SavePng(kShots / "10-finished.png");
+    const Image finished = WaitForFinishedPage(window, "10-finished");
     for (size_t i = 0; i < progress.size(); ++i)
         progress[i].SavePng(kShots / ("09-install-progress-" + std::to_string(i + 1) + ".png"));
     EXPECT_EQ(DifferFromBackground(finished, 400, 277, 471, 305), 0) << "the Next button still shows";

@@ -884,6 +884,63 @@ TEST(ClickThrough, InstallWithTheKeyboardThenUninstallFromTheInstalledPrograms)
     EXPECT_EQ(listedAfter->find("Orlisto"), std::string::npos) << *listedAfter;
 }
 
+// Install pressed twice at once, by two Enters (a bouncing key) and by a
+// double click on the button: one install runs to the finished page, whole,
+// and nothing asks whether to stop it.
+TEST(ClickThrough, InstallPressedTwiceAtOnceInstallsOnce)
+{
+    for (const bool keys : {true, false}) {
+        const std::string destination = keys ? "C:\\Orlisto Twice Keys" : "C:\\Orlisto Twice Click";
+        SCOPED_TRACE(destination);
+        ASSERT_FALSE(Exists(destination)) << "left over from an earlier run";
+        {
+            Wizard wizard(BuiltDistributionFile("setup.exe"), "");
+            ASSERT_TRUE(wizard.started());
+            wizard.BringToFront();
+            for (const char* page : {"Install", kLicence, kPrerequisites, kDestinationPage}) {
+                PressKey(VK_RETURN);
+                ASSERT_TRUE(wizard.WaitForPage(page)) << page;
+            }
+            HWND path = wizard.Control("C:\\Program Files\\Orlisto");
+            while (wizard.Focus() != path)
+                PressKey(VK_TAB);
+            Retype(path, destination);
+            PressKey(VK_RETURN);
+            ASSERT_TRUE(wizard.WaitForPage(kReady));
+
+            if (keys) {
+                PressKey(VK_RETURN);
+                PressKey(VK_RETURN);
+            } else {
+                wizard.Press("Next >>");
+                wizard.Press("Next >>");
+            }
+            ASSERT_TRUE(WaitFor([&] { return wizard.Shows(kFinished) || wizard.Dialog() != nullptr; }, 300s));
+            if (HWND box = wizard.Dialog())
+                FAIL() << "the wizard showed: " << Wizard::MessageText(box);
+            wizard.Shoot(std::string("twice-") + (keys ? "keys" : "click") + "-finished");
+            const std::string installed = destination + "\\";
+            for (const char* name :
+                 {"license.txt", "readme.txt", "release.txt", "plugin\\orlfilter2.ax", "plugin\\wavdest.ax",
+                  "plugin\\picture01.bmp", "orlisto.exe", "orlisto.cfg", "setup.exe", "orlinst.ilb", "UnzDll.dll"})
+                EXPECT_TRUE(Exists(installed + name)) << name;
+            EXPECT_FALSE(Exists(installed + "xxx.tmp"));
+            wizard.BringToFront();
+            PressKey(VK_ESCAPE);
+            EXPECT_EQ(wizard.ExitCode(), 0);
+        }
+        {
+            // Started as the Uninstall shortcut starts it, it leaves nothing.
+            Wizard wizard(destination + "\\setup.exe", "/u", destination + "\\");
+            ASSERT_TRUE(wizard.started());
+            ASSERT_TRUE(wizard.Shows(kUninstall));
+            wizard.Press("Uninstall");
+            EXPECT_EQ(wizard.ExitCode(), 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return !Exists(destination); }, 60s)) << "the destination is still there";
+    }
+}
+
 // Moved to a monitor of another DPI, the window scales itself anew: the
 // system tells it the new DPI and the place it suggests (a rectangle in the
 // program's memory), as Windows does; one screen cannot show it for real.

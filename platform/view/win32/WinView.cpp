@@ -203,6 +203,10 @@ bool WinView::TakeKey(const MSG& message)
         return false;
     if ((message.lParam & (1 << 30)) != 0)
         return true;
+    // While the form is busy (the install a press started), Enter presses
+    // nothing, not even the button with the focus.
+    if (message.wParam == VK_RETURN && form_->Busy())
+        return true;
     if (message.wParam == VK_RETURN && IsPushButton(GetFocus())) {
         SendMessageW(GetFocus(), BM_CLICK, 0, 0);
         return true;
