@@ -14,8 +14,8 @@
 
 void TForm1::InstallProduct()
 {
-    // The archive's members go into a folder made new for this run (a try
-    // after a refusal uses it again), never into one found in the temp folder.
+    // The archive's members go into a folder made new for this install,
+    // never into one found in the temp folder.
     if (WorkFolder.empty())
         WorkFolder = NewWorkFolder(Sys());
     const InstallTarget target{PlainDestination(DPath->Text()), StartMenuFolder, WorkFolder, ProgramFolder};

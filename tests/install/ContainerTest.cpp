@@ -4,6 +4,7 @@
 #include "install/ContainerPipeline.h"
 #include "install/Installation.h"
 #include "install/ParallelDecipher.h"
+#include "install/PrivateFolder.h"
 #include "platform/util/AsciiCase.h"
 #include "platform/vcl/FindFiles.h"
 #include "support/Process.h"
@@ -23,7 +24,8 @@ struct ContainerWorld : Installer {
         world.PutDistribution(ArchiveOf({{"license", container}}));
         form = world.Start();
         form->DPath->SetText(destination);
-        for (const std::string& folder : {form->WorkFolder, destination, destination + "\\plugin"})
+        form->WorkFolder = NewWorkFolder(world.services());
+        for (const std::string& folder : {destination, destination + "\\plugin"})
             files.MakeDir(folder);
         form->Zip->TempDir = form->WorkFolder;
         form->Zip->ExtrOptions.insert(TExtrOption::ExtrOverWrite);
@@ -171,7 +173,7 @@ TEST_F(Containers, MissingMemberStepsTheGaugeAndSaysE01)
     world.PutDistribution(ArchiveOf({{"readme", Container(0, "readme.txt", "x")}}));
     form = world.Start();
     form->DPath->SetText(destination);
-    files.MakeDir(form->WorkFolder);
+    form->WorkFolder = NewWorkFolder(world.services());
     EXPECT_FALSE(UnpackLicense());
     EXPECT_EQ(form->Progress->Progress(), 1);
     ASSERT_EQ(world.MessageTexts().size(), 2u);  // the archive component's own, then the program's
@@ -185,7 +187,7 @@ TEST_F(Containers, TemporaryFileThatCannotBeMadeIsNamed)
     form = world.Start();
     destination = "C:\\Missing";
     form->DPath->SetText(destination);
-    files.MakeDir(form->WorkFolder);
+    form->WorkFolder = NewWorkFolder(world.services());
     EXPECT_FALSE(UnpackLicense());
     ASSERT_EQ(world.view.messages.size(), 1u);
     EXPECT_EQ(world.view.messages[0].kind, MessageKind::Error);

@@ -378,7 +378,7 @@ TEST(FailedInstall, LeavesTheMachineAsItWas)
          {},
          "Cannot extract license.cry*|INTERNAL ERROR E01|" + kInstallFailure},
         {"disk full at the first extraction", "", [](FaultyDisk& disk) { disk.fillsAt = "\\~unzdll.tmp"; },
-         "The file *\\orlinst\\license.cry cannot be written: the disk is full.|INTERNAL ERROR E01|" + kInstallFailure},
+         "The file *\\orlinst-*\\license.cry cannot be written: the disk is full.|INTERNAL ERROR E01|" + kInstallFailure},
         {"disk full during the containers", "", [](FaultyDisk& disk) { disk.fillsAt = "\\plugin\\editor.dll"; },
          "The file *\\plugin\\editor.dll cannot be written: the disk is full.|" + kInstallFailure},
         {"disk full during the copies", "", [&use](FaultyDisk& disk) { disk.room = use.withSetup + 16; },

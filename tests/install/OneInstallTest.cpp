@@ -5,6 +5,7 @@
 #include "install/FaultyDisk.h"
 #include "install/InstallFixture.h"
 #include "install/Installation.h"
+#include "install/PrivateFolder.h"
 
 #include <future>
 #include <thread>
@@ -139,6 +140,7 @@ TEST(OneInstall, TheEngineRefusesASecondRunWhileOneRuns)
     Installer run;
     run.world.PutSampleDistribution();
     run.WalkToReadyPage();
+    run.form->WorkFolder = NewWorkFolder(run.world.services());
     const InstallTarget target{run.destination, run.form->StartMenuFolder, run.form->WorkFolder,
                                run.form->ProgramFolder};
     RecordedEvents events, secondEvents;
