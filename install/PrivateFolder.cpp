@@ -23,15 +23,25 @@ std::string NewFolderIn(const std::string& parent, Make make)
     return {};
 }
 
+std::string WindowsTemp(sys::System& system)
+{
+    const auto windows = system.WindowsDirectory();
+    return windows ? *windows + "\\Temp\\" : std::string();
+}
+
 }  // namespace
 
 std::string NewPrivateFolder(sys::Services& services)
 {
-    const auto windows = services.system->WindowsDirectory();
-    if (!windows)
+    const std::string temp = WindowsTemp(*services.system);
+    if (temp.empty())
         return {};
-    return NewFolderIn(*windows + "\\Temp\\",
-                       [&services](const std::string& path) { return services.files->MakePrivateDir(path); });
+    return NewFolderIn(temp, [&services](const std::string& path) { return services.files->MakePrivateDir(path); });
+}
+
+std::string WorkFoldersParent(sys::Services& services)
+{
+    return services.system->RunsElevated() ? WindowsTemp(*services.system) : services.system->TempPath();
 }
 
 std::string NewWorkFolder(sys::Services& services)

@@ -19,6 +19,8 @@ std::string NewPrivateFolder(sys::Services& services);
 // user's own programs can change. Its path ends in a backslash; empty when
 // none can be made.
 std::string NewWorkFolder(sys::Services& services);
+// The folder NewWorkFolder makes its folders in, ending in a backslash.
+std::string WorkFoldersParent(sys::Services& services);
 
 // Deletes what an install puts into its work folder (the extracted
 // containers and the archive component's temporary file), then the folder

@@ -4,6 +4,7 @@
 #include "install/Installation.h"
 #include "install/InterruptedInstall.h"
 #include "install/JournalText.h"
+#include "install/PrivateFolder.h"
 #include "support/Forwarding.h"
 #include "support/Process.h"
 
@@ -125,7 +126,7 @@ TEST(InstallRefusal, DestinationsThatCannotBeUsedAsTyped)
                   (std::vector<HeadlessView::Message>{{MessageKind::Information, "Orlisto - setup", told}}));
         EXPECT_EQ(run.form->PageNumber, 5);
         EXPECT_TRUE(run.form->Btn1->Visible());
-        EXPECT_TRUE(run.files.List(run.world.services().system->TempPath() + "orlinst*").empty());
+        EXPECT_TRUE(run.files.List(WorkFoldersParent(run.world.services()) + "orlinst*").empty());
         EXPECT_FALSE(run.files.Exists(run.form->StartMenuFolder));
         EXPECT_EQ(RegistryDump(*run.world.services().registry), registryBefore);
         EXPECT_EQ(Tree(run.world, run.files, "C:\\Program Files"), driveBefore);

@@ -1,4 +1,5 @@
 #include "install/InstallFixture.h"
+#include "install/PrivateFolder.h"
 #include "support/Forwarding.h"
 
 #include "platform/vcl/FindFiles.h"
@@ -145,7 +146,7 @@ TEST_F(Install, AWorkFolderFoundInTheTempFolderIsNeverUsed)
 
     InstallSample();
     ASSERT_EQ(form->PageNumber, 7);
-    EXPECT_EQ(form->WorkFolder.rfind(temp + "orlinst-", 0), 0u) << form->WorkFolder;
+    EXPECT_EQ(form->WorkFolder.rfind(WorkFoldersParent(world.services()) + "orlinst-", 0), 0u) << form->WorkFolder;
     EXPECT_NE(form->WorkFolder, temp + "orlinst-1\\");
     form->LMDMMButton2->Click();
     EXPECT_FALSE(files.Exists(form->WorkFolder));

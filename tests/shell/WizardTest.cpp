@@ -218,7 +218,7 @@ TEST(Wizard, ShowSetsTheStartMenuFolderAndMakesNoWorkFolder)
     world.PutDistribution(kArchive);
     TForm1* form = world.Start();
     EXPECT_EQ(form->WorkFolder, "");
-    EXPECT_TRUE(world.services().files->List(world.services().system->TempPath() + "orlinst*").empty());
+    EXPECT_TRUE(world.services().files->List(WorkFoldersParent(world.services()) + "orlinst*").empty());
     EXPECT_EQ(form->StartMenuFolder, *world.services().system->SpecialFolder(sys::kCsidlPrograms) + "\\Orlisto\\");
     EXPECT_EQ(world.Host(form->StartMenuFolder).parent_path().filename(), "Programs");
 }
@@ -268,7 +268,7 @@ TEST(Wizard, ClosingRemovesWhatTheInstallPutIntoTheWorkFolderAndNothingElse)
         sys::FileSystem& files = *world.services().files;
         form->WorkFolder = NewWorkFolder(world.services());
         ASSERT_NE(form->WorkFolder, "");
-        EXPECT_EQ(form->WorkFolder.rfind(world.services().system->TempPath() + "orlinst-", 0), 0u);
+        EXPECT_EQ(form->WorkFolder.rfind(WorkFoldersParent(world.services()) + "orlinst-", 0), 0u);
         const std::pair<const char*, uint32_t> ours[] = {
             {"license.cry", sys::kAttrReadOnly | sys::kAttrHidden}, {"orlistot.cry", 0}, {"~unzdll.tmp", 0}};
         for (const auto& [name, attributes] : ours) {
