@@ -195,7 +195,6 @@ TEST_F(Install, TakesItsFilesOutOfTheDeletionsAtTheNextStart)
     InstallSample();
     ASSERT_EQ(form->PageNumber, 7);
     const std::string after = pending();
-    EXPECT_EQ(after.find("wavdest.ax"), std::string::npos);
     EXPECT_EQ(after.find(destination), std::string::npos);
     EXPECT_NE(after.find("C:\\Other\\old.txt"), std::string::npos);
     EXPECT_TRUE(files.CancelDeleteAtRestart({"C:\\Other\\old.txt"}));

@@ -51,9 +51,10 @@ private:
     Installer& run_;
 };
 
-// Everything an install leaves, as it stands: the files byte for byte, and
-// which of the install's registry values are there (the plug-ins' servers
-// name the world's own host folder).
+// Everything an install leaves, as it stands: the files byte for byte, the
+// shortcuts by what they say (the shell writes the times of their targets
+// into them), and which of the install's registry values are there (the
+// plug-ins' servers name the world's own host folder).
 struct Installed {
     std::map<std::string, std::string> destination, startMenu;
     std::map<std::string, bool> registry;
@@ -68,8 +69,11 @@ void ExpectSame(const Installed& installed, const Installed& whole)
 
 Installed InstalledOf(Installer& run)
 {
-    Installed installed{
-        Tree(run.world, run.files, run.destination), Tree(run.world, run.files, run.form->StartMenuFolder), {}};
+    Installed installed{Tree(run.world, run.files, run.destination), {}, {}};
+    for (const auto& [path, kind] : Tree(run.world, run.files, run.form->StartMenuFolder)) {
+        const auto link = run.world.ReadLink(path);
+        installed.startMenu[path] = link ? link->path + "|" + link->arguments + "|" + link->description : kind;
+    }
     for (const auto& [key, value] : InstallKeys(*run.world.services().registry))
         installed.registry[key] = value.has_value();
     return installed;
