@@ -4,6 +4,7 @@
 // shortcuts, registry values and record name it, and the uninstall from the
 // installed copy, with its self-removal script, leaves nothing of it.
 #include "install/InstallFixture.h"
+#include "install/PrivateFolder.h"
 
 #include "platform/util/Utf8.h"
 #include "platform/vcl/IniFiles.h"
@@ -108,7 +109,11 @@ TEST_P(UnicodeNames, InstallLandsThereAndUninstallLeavesNothing)
     const std::string workFolder = form->WorkFolder;
     if (GetParam().place == Place::Profile) {
         EXPECT_EQ(startMenu.find(std::string("C:\\users\\") + GetParam().name.folder + "\\"), 0u) << startMenu;
-        EXPECT_EQ(workFolder.find(std::string("C:\\users\\") + GetParam().name.folder + "\\"), 0u) << workFolder;
+        // The work folder is in the profile's temp folder, unless the program
+        // runs with administrator rights, which keep it in the Windows one.
+        EXPECT_EQ(workFolder.find(WorkFoldersParent(world.services())), 0u) << workFolder;
+        if (!world.services().system->RunsElevated())
+            EXPECT_EQ(workFolder.find(std::string("C:\\users\\") + GetParam().name.folder + "\\"), 0u) << workFolder;
     }
     form->LMDMMButton2->Click();
 
