@@ -52,7 +52,17 @@ void ClearSystem(sys::Services& services)
         RemoveTree(folder);
     for (const char* file : {"C:\\setup.exe", "C:\\orlinst.ilb", "C:\\UnzDll.dll"})
         RemoveTree(file);
-    RemoveTree(HostPathOf(services.system->TempPath() + "orlinst"));
+    // The program's own folders, "orlinst-" and a number, in the user's temp
+    // folder and in Windows' (where it makes them with administrator rights).
+    std::vector<std::string> temps = {services.system->TempPath()};
+    if (const auto windows = services.system->WindowsDirectory())
+        temps.push_back(*windows + "\\Temp\\");
+    for (const std::string& temp : temps) {
+        std::error_code ec;
+        for (fs::directory_iterator it(HostPathOf(temp), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().rfind("orlinst", 0) == 0)
+                RemoveTree(it->path());
+    }
     if (const auto programs = services.system->SpecialFolder(sys::kCsidlPrograms))
         RemoveTree(HostPathOf(*programs + "\\Orlisto"));
     for (const char* key : {".orl", "Orlisto.Project", "CLSID\\{6F726C69-7374-6F00-0000-000000000002}",

@@ -316,6 +316,7 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     // scripts named like the programs its script starts in the Windows temp
     // folder, which any user can write, and in the folder it starts in.
     const PlantedScripts planted({WindowsTemp(), destination + "\\"});
+    const std::vector<std::string> leftBefore = SelfRemovalLeftovers();
     const std::filesystem::path testFolder = std::filesystem::current_path();
     std::filesystem::current_path(HostPathOf(destination + "\\"));
     {
@@ -339,11 +340,11 @@ void RoundTrip::InstallAndUninstall(const std::string& destination)
     // The command interpreter deletes setup.exe, the folder, the script and
     // the script's folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((Exists(destination + "\\setup.exe") || !SelfRemovalLeftovers().empty()) &&
+    while ((Exists(destination + "\\setup.exe") || SelfRemovalLeftovers() != leftBefore) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(destination + "\\setup.exe"));
-    EXPECT_EQ(SelfRemovalLeftovers(), std::vector<std::string>());
+    EXPECT_EQ(SelfRemovalLeftovers(), leftBefore);
     EXPECT_FALSE(Exists(planted.mark));
 }
 
