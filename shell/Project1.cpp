@@ -4,8 +4,9 @@
 
 int Project1(sys::Services& services, View& view)
 {
-    // One setup program at a time on a machine: two share the work folder and
-    // would undo each other's files. The lock is held to the very end.
+    // One setup program at a time on a machine: two share the journal, the
+    // destination and the registry, and would undo each other's files. The
+    // lock is held to the very end.
     std::unique_ptr<sys::SetupLock> onlySetup;
     TApplication application(services, view);
     try {
