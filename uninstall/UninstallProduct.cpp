@@ -75,7 +75,7 @@ bool NamesProgramFolder(std::string recorded, const std::string& programFolder)
     return full && util::EqualsIgnoringCase(recorded, ExtractFileDir(programFolder));
 }
 
-// The plug-ins, where the record says they are, and the .orl file type.
+// The plug-ins of the installation folder, and the .orl file type.
 void UnregisterComponents(sys::Services& services, const std::string& installed)
 {
     for (const std::string& plugin : PluginPaths(ExtractFileDir(installed)))
