@@ -68,6 +68,19 @@ const Stage kStages[] = {
     {"at the record", "\\orlisto.cfg", nullptr},
 };
 
+// Walks to the ready page and installs with these services in place of the
+// world's own, which are put back afterwards.
+void InstallThrough(Installer& run, sys::FileSystem& files, sys::Registry& registry)
+{
+    sys::Registry& real = *run.world.services().registry;
+    run.world.services().files = &files;
+    run.world.services().registry = &registry;
+    run.WalkToReadyPage();
+    run.form->Btn1->Click();
+    run.world.services().files = &run.files;
+    run.world.services().registry = &real;
+}
+
 // Runs the install of the sample over an earlier one, interrupted as the
 // stage says by the action.
 void InstallInterrupted(Installer& run, const Stage& stage, const std::function<void()>& action)
@@ -81,13 +94,7 @@ void InstallInterrupted(Installer& run, const Stage& stage, const std::function<
         };
     InterruptingRegistry registry(*run.world.services().registry, stage.atKey != nullptr ? stage.atKey : "",
                                   interruption);
-    sys::Registry& real = *run.world.services().registry;
-    run.world.services().files = &disk;
-    run.world.services().registry = &registry;
-    run.WalkToReadyPage();
-    run.form->Btn1->Click();
-    run.world.services().files = &run.files;
-    run.world.services().registry = &real;
+    InstallThrough(run, disk, registry);
 }
 
 // What an earlier install left, to compare with.
@@ -185,12 +192,7 @@ TEST(StoppedInstall, AnAnswerAfterTheInstallsWorkIsDoneStillHolds)
             questionOpen.wait();
         };
         run.world.PutSampleDistribution();
-        run.world.services().files = &disk;
-        run.world.services().registry = &noting;
-        run.WalkToReadyPage();
-        run.form->Btn1->Click();
-        run.world.services().files = &run.files;
-        run.world.services().registry = &real;
+        InstallThrough(run, disk, noting);
 
         EXPECT_TRUE(noting.done);
         EXPECT_EQ(run.world.MessageTexts(), std::vector<std::string>{kStopQuestion});
